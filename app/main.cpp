@@ -1,0 +1,3 @@
+#include "app/Racer.h"
+
+int main(int argc, char** argv) { return racer::RunRacer(argc, argv); }

@@ -1,0 +1,150 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace racer {
+
+Engine::Engine(Logger& log, Store& store, Clock& clock) : log(log), store(store), clock(clock) {}
+
+Engine::~Engine() {
+    if (backgroundFuture.valid()) backgroundFuture.wait();
+    if (active) active->End();
+    active.reset();
+    retired.clear();
+}
+
+void Engine::SetActiveScene(std::unique_ptr<Scene> scene) { SwitchTo(std::move(scene)); }
+
+void Engine::SwitchTo(std::unique_ptr<Scene> scene) {
+    if (active) {
+        active->End();
+        retired.push_back(std::move(active));
+    }
+    active = std::move(scene);
+    fixedAccumulator = 0.0;
+    if (active) active->Begin();
+}
+
+void Engine::LoadScene(int index) {
+    if (!scenes || index < 0 || index >= scenes->SceneCount()) {
+        log.Info("scene load: no scene with build index " + std::to_string(index));
+        return;
+    }
+    pendingLoad = index;
+}
+
+void Engine::LoadScene(std::string_view sceneName) {
+    const int index = scenes ? scenes->IndexOf(sceneName) : -1;
+    if (index < 0) {
+        log.Info("scene load: no scene named \"" + std::string(sceneName) + "\"");
+        return;
+    }
+    pendingLoad = index;
+}
+
+std::shared_ptr<SceneLoadOperation> Engine::LoadSceneInBackground(int index) {
+    if (backgroundLoad && !backgroundLoad->done) return backgroundLoad;
+    auto op = std::make_shared<SceneLoadOperation>();
+    op->index = index;
+    op->requestedFrame = time.FrameCount();
+    if (!scenes || index < 0 || index >= scenes->SceneCount()) {
+        log.Info("scene load: no scene with build index " + std::to_string(index));
+        op->failed = true;
+        op->done = true;
+        return op;
+    }
+    backgroundLoad = op;
+    SceneProvider* provider = scenes;
+    backgroundFuture = std::async(std::launch::async, [provider, index] { return provider->Prepare(index); });
+    return op;
+}
+
+std::shared_ptr<SceneLoadOperation> Engine::LoadSceneInBackground(std::string_view sceneName) {
+    const int index = scenes ? scenes->IndexOf(sceneName) : -1;
+    if (index < 0) {
+        log.Info("scene load: no scene named \"" + std::string(sceneName) + "\"");
+        auto op = std::make_shared<SceneLoadOperation>();
+        op->failed = true;
+        op->done = true;
+        return op;
+    }
+    return LoadSceneInBackground(index);
+}
+
+void Engine::PollBackgroundLoad() {
+    if (!backgroundLoad || backgroundLoad->done) return;
+    if (backgroundFuture.valid() &&
+        backgroundFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        backgroundLoad->result = backgroundFuture.get();
+        backgroundLoad->prepared = true;
+    }
+}
+
+void Engine::ApplyPendingLoad() {
+    // A background load switches once it is prepared and at least one frame after the request.
+    if (backgroundLoad && !backgroundLoad->done && backgroundLoad->prepared &&
+        time.FrameCount() > backgroundLoad->requestedFrame && pendingLoad < 0) {
+        auto op = backgroundLoad;
+        std::unique_ptr<Scene> next;
+        if (op->result) next = scenes->Build(*this, op->index, op->result);
+        op->result.reset();
+        op->done = true;
+        if (next) SwitchTo(std::move(next));
+        else op->failed = true;
+        return;
+    }
+    if (pendingLoad < 0) return;
+    const int index = pendingLoad;
+    pendingLoad = -1;
+    auto prepared = scenes->Prepare(index);
+    std::unique_ptr<Scene> next = prepared ? scenes->Build(*this, index, prepared) : nullptr;
+    if (!next) {
+        log.Info("scene load: scene " + std::to_string(index) + " failed to load; staying in " +
+                 ActiveSceneName());
+        return;
+    }
+    SwitchTo(std::move(next));
+}
+
+void Engine::RunFrame(float realSeconds) {
+    retired.clear();
+    if (realSeconds < 0.0f) realSeconds = 0.0f;
+    ++time.frameCount;
+    time.realDelta = realSeconds;
+    time.realTime += realSeconds;
+    const float gameDelta = std::min(realSeconds * time.timeScale, kMaxFrameGameSeconds);
+    time.gameDelta = gameDelta;
+    time.gameTime += gameDelta;
+
+    if (active) {
+        // Fixed steps catch up with the game time the frame advanced, at most a few per frame.
+        fixedAccumulator += gameDelta;
+        const double step = time.fixedDelta;
+        int steps = 0;
+        while (fixedAccumulator + 1e-9 >= step && steps < kMaxFixedStepsPerFrame) {
+            time.inFixedStep = true;
+            ++time.fixedStepCount;
+            active->RunFixedStep();
+            time.inFixedStep = false;
+            fixedAccumulator -= step;
+            ++steps;
+            if (!active) break;
+        }
+        if (steps == kMaxFixedStepsPerFrame && fixedAccumulator > step) fixedAccumulator = step;
+
+        PollBackgroundLoad();
+        active->RunFrame();
+        active->RunLateFrame();
+        if (frameRenderer) frameRenderer(*active);
+        active->Routines().RunEndOfFramePass();
+    }
+    ApplyPendingLoad();
+}
+
+void Engine::RunFor(float realSeconds) {
+    const double end = time.realTime + realSeconds;
+    while (time.realTime + 1e-9 < end && !quitRequested) RunFrame();
+}
+
+}  // namespace racer

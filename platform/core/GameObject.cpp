@@ -1,0 +1,146 @@
+#include "platform/core/GameObject.h"
+
+#include <cmath>
+
+#include "platform/core/Scene.h"
+
+namespace racer {
+
+GameObject::GameObject(class Scene& scene, std::string name) : scene(&scene), name(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->parent)
+        if (!o->activeSelf) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf == value) return;
+    const bool parentActive = !parent || parent->ActiveInHierarchy();
+    activeSelf = value;
+    if (!parentActive || !scene->HasBegun()) return;
+    OnHierarchyActiveChanged(value);
+}
+
+void GameObject::OnHierarchyActiveChanged(bool nowActive) {
+    // Parents first on the way up (awake/enable), children first on the way down would match
+    // some engines; the game relies on neither, so both go in tree order.
+    for (auto& c : components) {
+        if (nowActive) scene->ComponentBecameActive(*c);
+        else scene->ComponentBecameInactive(*c);
+    }
+    for (auto& child : children)
+        if (child->activeSelf) child->OnHierarchyActiveChanged(nowActive);
+}
+
+GameObject* GameObject::Find(std::string_view path) const {
+    const GameObject* cur = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const GameObject* next = nullptr;
+        for (const auto& c : cur->children)
+            if (c->name == part) { next = c.get(); break; }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<GameObject*>(cur);
+}
+
+std::string GameObject::Path() const {
+    if (!parent) return name;
+    return parent->Path() + "/" + name;
+}
+
+GameObject& GameObject::CreateChild(std::string childName) {
+    return scene->CreateObject(std::move(childName), this);
+}
+
+void GameObject::AttachChild(std::unique_ptr<GameObject> child) {
+    child->parent = this;
+    children.push_back(std::move(child));
+}
+
+void GameObject::CollectActiveDescendants(std::vector<GameObject*>& out) const {
+    for (const auto& c : children) {
+        if (!c->activeSelf) continue;
+        out.push_back(c.get());
+        c->CollectActiveDescendants(out);
+    }
+}
+
+Vec3 GameObject::Position() const {
+    if (!parent) return localPosition;
+    return parent->TransformPoint(localPosition);
+}
+
+Quat GameObject::Rotation() const {
+    if (!parent) return localRotation;
+    return parent->Rotation() * localRotation;
+}
+
+void GameObject::SetPosition(const Vec3& world) {
+    localPosition = parent ? parent->InverseTransformPoint(world) : world;
+}
+
+void GameObject::SetRotation(const Quat& world) {
+    localRotation = parent ? glm::normalize(glm::inverse(parent->Rotation()) * world) : world;
+}
+
+void GameObject::SetPositionAndRotation(const Vec3& world, const Quat& rotation) {
+    SetPosition(world);
+    SetRotation(rotation);
+}
+
+Vec3 GameObject::TransformPoint(const Vec3& local) const {
+    const Vec3 p = localPosition + localRotation * (localScale * local);
+    return parent ? parent->TransformPoint(p) : p;
+}
+
+Vec3 GameObject::InverseTransformPoint(const Vec3& world) const {
+    const Vec3 inParent = parent ? parent->InverseTransformPoint(world) : world;
+    return (glm::inverse(localRotation) * (inParent - localPosition)) / localScale;
+}
+
+Vec3 GameObject::EulerAngles() const {
+    // Yaw-pitch-roll (Y, X, Z) decomposition matching QuatFromEuler.
+    const glm::mat3 m = glm::mat3_cast(Rotation());
+    const Vec3 f = m[2];
+    const Vec3 u = m[1];
+    const float pitch = std::asin(glm::clamp(-f.y, -1.0f, 1.0f));
+    const float yaw = std::atan2(f.x, f.z);
+    const Vec3 upNoRoll = QuatFromEuler(Vec3(glm::degrees(pitch), glm::degrees(yaw), 0.0f)) * kUp;
+    const Vec3 rightNoRoll = QuatFromEuler(Vec3(glm::degrees(pitch), glm::degrees(yaw), 0.0f)) * kRight;
+    const float roll = std::atan2(-glm::dot(u, rightNoRoll), glm::dot(u, upNoRoll));
+    auto wrap = [](float deg) { return deg < 0.0f ? deg + 360.0f : deg; };
+    return Vec3(wrap(glm::degrees(pitch)), wrap(glm::degrees(yaw)), wrap(glm::degrees(roll)));
+}
+
+Component& GameObject::AdoptComponent(std::unique_ptr<Component> component, const ComponentType& type) {
+    component->owner = this;
+    component->type = &type;
+    Component& ref = *component;
+    components.push_back(std::move(component));
+    if (scene->HasBegun() && ActiveInHierarchy()) scene->ComponentBecameActive(ref);
+    return ref;
+}
+
+#define RACER_SEND(Method, Hook)                                   \
+    void GameObject::Method(const Contact& c) {                    \
+        for (std::size_t i = 0; i < components.size(); ++i) {      \
+            Component* comp = components[i].get();                 \
+            if (comp->IsEnabled() && comp->started) comp->Hook(c); \
+        }                                                          \
+    }
+RACER_SEND(SendTriggerBegin, OnTriggerBegin)
+RACER_SEND(SendTriggerPersist, OnTriggerPersist)
+RACER_SEND(SendTriggerEnd, OnTriggerEnd)
+RACER_SEND(SendCollisionBegin, OnCollisionBegin)
+RACER_SEND(SendCollisionPersist, OnCollisionPersist)
+RACER_SEND(SendCollisionEnd, OnCollisionEnd)
+#undef RACER_SEND
+
+}  // namespace racer

@@ -1,0 +1,167 @@
+#pragma once
+// A scene object: name, tag, physics layer, its own active flag, a local transform, ordered
+// children and components. It counts as active only if it and all its ancestors are.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
+#include "platform/core/Math.h"
+
+namespace racer {
+
+class Scene;
+
+class GameObject {
+public:
+    GameObject(class Scene& scene, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    const std::string& Name() const { return name; }
+    void SetName(std::string value) { name = std::move(value); }
+    const std::string& Tag() const { return tag; }
+    void SetTag(std::string value) { tag = std::move(value); }
+    bool CompareTag(std::string_view value) const { return tag == value; }
+    /// Physics layer, 0..31.
+    int Layer() const { return layer; }
+    void SetLayer(int value) { layer = value; }
+
+    /// Own flag; shows or hides the object and everything below it, running the hooks that follow.
+    bool ActiveSelf() const { return activeSelf; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool value);
+
+    // Hierarchy.
+    GameObject* Parent() const { return parent; }
+    const std::vector<std::unique_ptr<GameObject>>& Children() const { return children; }
+    /// Direct child by name, or a path "A/B/C" below this object; null if none.
+    GameObject* Find(std::string_view path) const;
+    /// Slash-separated names from the scene root.
+    std::string Path() const;
+    /// Makes a new child (inactive-safe: hooks run as for any object shown in a running scene).
+    GameObject& CreateChild(std::string childName);
+    /// Appends every active object below this one in depth-first order (children follow their
+    /// parent before its next sibling); this object itself is left out.
+    void CollectActiveDescendants(std::vector<GameObject*>& out) const;
+
+    // Transform. Local values are relative to the parent; world values to the scene.
+    const Vec3& LocalPosition() const { return localPosition; }
+    const Quat& LocalRotation() const { return localRotation; }
+    const Vec3& LocalScale() const { return localScale; }
+    void SetLocalPosition(const Vec3& p) { localPosition = p; }
+    void SetLocalRotation(const Quat& r) { localRotation = r; }
+    void SetLocalScale(const Vec3& s) { localScale = s; }
+    Vec3 Position() const;
+    Quat Rotation() const;
+    void SetPosition(const Vec3& world);
+    void SetRotation(const Quat& world);
+    void SetPositionAndRotation(const Vec3& world, const Quat& rotation);
+    Vec3 Forward() const { return Rotation() * kForward; }
+    Vec3 Right() const { return Rotation() * kRight; }
+    Vec3 Up() const { return Rotation() * kUp; }
+    /// World point of a point given in this object's local space (scale included).
+    Vec3 TransformPoint(const Vec3& local) const;
+    /// This object's local space point of a world point.
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    /// Euler angles in degrees (yaw about Y, pitch about X, roll about Z) of the world rotation.
+    Vec3 EulerAngles() const;
+
+    // Components.
+    template <typename T, typename... Args>
+    T& AddComponent(Args&&... args);
+    template <typename T>
+    T* GetComponent() const;
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    /// Adds a component made elsewhere (the scene loader, template copies); the type describes it.
+    Component& AdoptComponent(std::unique_ptr<Component> component, const ComponentType& type);
+
+    class Scene& Scene() const { return *scene; }
+
+    // Contact hooks: tell every enabled component of this object.
+    void SendTriggerBegin(const Contact& c);
+    void SendTriggerPersist(const Contact& c);
+    void SendTriggerEnd(const Contact& c);
+    void SendCollisionBegin(const Contact& c);
+    void SendCollisionPersist(const Contact& c);
+    void SendCollisionEnd(const Contact& c);
+
+private:
+    friend class Scene;
+    void OnHierarchyActiveChanged(bool nowActive);
+    void AttachChild(std::unique_ptr<GameObject> child);
+
+    class Scene* scene;
+    std::string name;
+    std::string tag;
+    int layer = 0;
+    bool activeSelf = true;
+    GameObject* parent = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children;
+    std::vector<std::unique_ptr<Component>> components;
+    Vec3 localPosition{0.0f};
+    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale{1.0f};
+};
+
+template <typename T, typename... Args>
+T& GameObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    AdoptComponent(std::move(c), ComponentTypeOf<T>());
+    return ref;
+}
+
+template <typename T>
+T* GameObject::GetComponent() const {
+    for (const auto& c : components)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <typename T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (const auto& child : children)
+        if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <typename T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    for (const auto& c : components)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (const auto& child : children) child->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <typename T>
+T* ResolveComponentOn(GameObject* object) {
+    return object ? object->GetComponent<T>() : nullptr;
+}
+
+template <typename T>
+void FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>>::Remap(T*& v, const ObjectRemap& m) {
+    if (!v) return;
+    auto it = m.find(&v->Object());
+    if (it == m.end()) return;
+    // The copy has the same components in the same order: pick the one at the same index.
+    const auto& from = v->Object().Components();
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (from[i].get() == v) {
+            v = static_cast<T*>(it->second->Components()[i].get());
+            return;
+        }
+    }
+}
+
+}  // namespace racer

@@ -1,0 +1,240 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/Engine.h"
+
+namespace racer {
+
+void HookList::Add(Component* c) {
+    c->hookSlot[slot] = static_cast<int>(items.size());
+    items.push_back(c);
+}
+
+void HookList::Remove(Component* c) {
+    const int i = c->hookSlot[slot];
+    if (i < 0) return;
+    items[static_cast<std::size_t>(i)] = nullptr;
+    c->hookSlot[slot] = -1;
+    ++holes;
+    if (iterating == 0) Compact();
+}
+
+void HookList::Compact() {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < items.size(); ++r) {
+        if (!items[r]) continue;
+        items[w] = items[r];
+        items[w]->hookSlot[slot] = static_cast<int>(w);
+        ++w;
+    }
+    items.resize(w);
+    holes = 0;
+}
+
+Scene::Scene(class Engine& engine, std::string name, int buildIndex)
+    : engine(&engine), name(std::move(name)), buildIndex(buildIndex), routines(engine.Time()) {}
+
+Scene::~Scene() {
+    routines.StopEverything();
+    // Objects go before systems: a component's destructor may still unregister from its system.
+    roots.clear();
+    systems.clear();
+}
+
+GameObject& Scene::CreateObject(std::string objectName, GameObject* parent) {
+    auto obj = std::make_unique<GameObject>(*this, std::move(objectName));
+    GameObject& ref = *obj;
+    if (parent) parent->AttachChild(std::move(obj));
+    else roots.push_back(std::move(obj));
+    // A new object is active by default; in a running scene it has no components yet, so there
+    // is nothing to wake until components are added (AdoptComponent does that).
+    return ref;
+}
+
+GameObject* Scene::FindObject(std::string_view path) const {
+    const auto slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (const auto& r : roots) {
+        if (r->Name() != first) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (GameObject* found = r->Find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+namespace {
+GameObject* FindTagBelow(const GameObject& o, std::string_view tag) {
+    if (!o.ActiveSelf()) return nullptr;
+    if (o.Tag() == tag) return const_cast<GameObject*>(&o);
+    for (const auto& c : o.Children())
+        if (GameObject* f = FindTagBelow(*c, tag)) return f;
+    return nullptr;
+}
+void FindAllTagBelow(const GameObject& o, std::string_view tag, std::vector<GameObject*>& out) {
+    if (!o.ActiveSelf()) return;
+    if (o.Tag() == tag) out.push_back(const_cast<GameObject*>(&o));
+    for (const auto& c : o.Children()) FindAllTagBelow(*c, tag, out);
+}
+}  // namespace
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    for (const auto& r : roots)
+        if (GameObject* f = FindTagBelow(*r, tag)) return f;
+    return nullptr;
+}
+
+void Scene::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    for (const auto& r : roots) FindAllTagBelow(*r, tag, out);
+}
+
+namespace {
+void CopyTree(Scene& scene, const GameObject& from, GameObject* parent, ObjectRemap& map,
+              std::vector<std::pair<const Component*, Component*>>& copies, GameObject*& top) {
+    GameObject& to = scene.CreateObject(from.Name(), parent);
+    if (!top) top = &to;
+    to.SetTag(from.Tag());
+    to.SetLayer(from.Layer());
+    to.SetLocalPosition(from.LocalPosition());
+    to.SetLocalRotation(from.LocalRotation());
+    to.SetLocalScale(from.LocalScale());
+    map[&from] = &to;
+    for (const auto& child : from.Children()) CopyTree(scene, *child, &to, map, copies, top);
+    // Flags are set by the caller once the whole tree exists, so no hook sees half a copy.
+    for (const auto& c : from.Components()) copies.emplace_back(c.get(), nullptr);
+}
+}  // namespace
+
+GameObject& Scene::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation) {
+    ObjectRemap map;
+    std::vector<std::pair<const Component*, Component*>> copies;
+    GameObject* top = nullptr;
+    // Build the tree inactive so that components are attached without hooks running.
+    const bool wasBegun = begun;
+    begun = false;
+    CopyTree(*this, original, nullptr, map, copies, top);
+    top->SetPositionAndRotation(position, rotation);
+    for (auto& [from, to] : copies) {
+        const ComponentType& type = from->Type();
+        if (!type.clone) {
+            engine->Log().Info("instantiate: component " + type.name + " on " + from->Object().Path() +
+                               " cannot be copied; left out");
+            continue;
+        }
+        GameObject* target = map[&from->Object()];
+        to = &target->AdoptComponent(std::unique_ptr<Component>(type.clone(*from)), type);
+    }
+    for (auto& [from, to] : copies) {
+        if (!to) continue;
+        for (const FieldInfo& f : to->Type().fields)
+            if (f.remap) f.remap(*to, map);
+    }
+    for (auto& [from, to] : map) to->activeSelf = from->activeSelf;
+    top->activeSelf = original.activeSelf;
+    begun = wasBegun;
+    if (begun && top->ActiveSelf()) {
+        // Wake the copy's components as the first-initialisation pass would.
+        top->activeSelf = false;
+        top->SetActive(true);
+    }
+    return *top;
+}
+
+void Scene::Begin() {
+    if (begun) return;
+    begun = true;
+    // Every component of the scene wakes (and is enabled) before any of them starts.
+    std::vector<GameObject*> stack;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(it->get());
+    std::vector<Component*> active;
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->ActiveSelf()) continue;
+        for (auto& c : o->components) active.push_back(c.get());
+        for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
+    }
+    for (Component* c : active) {
+        if (!c->awoken) {
+            c->awoken = true;
+            c->OnAwake();
+        }
+    }
+    for (Component* c : active)
+        if (c->IsActiveAndEnabled() && !c->hooksRegistered) ComponentBecameActive(*c);
+}
+
+void Scene::End() {
+    if (ended) return;
+    ended = true;
+    routines.StopEverything();
+    for (auto& r : roots)
+        if (r->ActiveSelf()) r->OnHierarchyActiveChanged(false);
+}
+
+void Scene::ComponentBecameActive(Component& c) {
+    if (!c.owner->ActiveInHierarchy()) return;
+    if (!c.awoken) {
+        c.awoken = true;
+        c.OnAwake();
+        if (!c.owner->ActiveInHierarchy()) return;  // its awake hid the object again
+    }
+    if (!c.enabled || c.hooksRegistered) return;
+    c.hooksRegistered = true;
+    const std::uint32_t hooks = c.type->hooks;
+    if (hooks & kHookFrame) frameList.Add(&c);
+    if (hooks & kHookFixedStep) fixedList.Add(&c);
+    if (hooks & kHookLateFrame) lateList.Add(&c);
+    if (!c.started && !c.startPending) {
+        c.startPending = true;
+        pendingStarts.push_back(&c);
+    }
+    c.OnEnable();
+}
+
+void Scene::ComponentBecameInactive(Component& c) {
+    if (c.hooksRegistered) {
+        c.hooksRegistered = false;
+        frameList.Remove(&c);
+        fixedList.Remove(&c);
+        lateList.Remove(&c);
+        c.OnDisable();
+    }
+    // Routines end with the object, not with the component's enabled flag.
+    if (!c.owner->ActiveInHierarchy()) routines.StopAll(c);
+}
+
+void Scene::RunPendingStarts() {
+    // Starts may show objects whose components then join the list: loop until it is empty.
+    for (std::size_t i = 0; i < pendingStarts.size(); ++i) {
+        Component* c = pendingStarts[i];
+        c->startPending = false;
+        if (c->started) continue;
+        if (!c->IsActiveAndEnabled()) continue;  // started when it is next enabled
+        c->started = true;
+        c->OnStart();
+    }
+    pendingStarts.clear();
+}
+
+void Scene::RunFixedStep() {
+    RunPendingStarts();
+    fixedList.ForEach([](Component& c) { c.OnFixedStep(); });
+    const float dt = engine->Time().FixedDelta();
+    for (std::size_t i = 0; i < systems.size(); ++i) systems[i].system->FixedStep(dt);
+    routines.RunFixedStepPass();
+}
+
+void Scene::RunFrame() {
+    RunPendingStarts();
+    frameList.ForEach([](Component& c) { c.OnFrame(); });
+    routines.RunFramePass();
+    for (std::size_t i = 0; i < systems.size(); ++i) systems[i].system->Frame();
+}
+
+void Scene::RunLateFrame() {
+    lateList.ForEach([](Component& c) { c.OnLateFrame(); });
+}
+
+}  // namespace racer

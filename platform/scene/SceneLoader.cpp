@@ -1,0 +1,255 @@
+#include "platform/scene/SceneLoader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace racer {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct ParsedScene {
+    Json doc;
+    std::string file;
+};
+
+// One JSON value as a field source; children are made on demand and kept so references stay valid.
+class JsonField final : public FieldSource {
+public:
+    JsonField(const Json& value, const Scene& scene) : value(value), scene(scene) {}
+    bool IsNumber() const override { return value.is_number(); }
+    bool IsBool() const override { return value.is_boolean(); }
+    bool IsString() const override { return value.is_string(); }
+    bool IsArray() const override { return value.is_array(); }
+    bool IsNull() const override { return value.is_null(); }
+    bool IsObject() const override { return value.is_object(); }
+    double AsNumber() const override { return value.is_number() ? value.get<double>() : 0.0; }
+    bool AsBool() const override { return value.is_boolean() && value.get<bool>(); }
+    std::string AsString() const override { return value.is_string() ? value.get<std::string>() : std::string(); }
+    std::size_t Size() const override { return value.is_array() ? value.size() : 0; }
+    const FieldSource& At(std::size_t index) const override {
+        children.push_back(std::make_unique<JsonField>(value.at(index), scene));
+        return *children.back();
+    }
+    const FieldSource* Get(std::string_view key) const override {
+        if (!value.is_object()) return nullptr;
+        auto it = value.find(std::string(key));
+        if (it == value.end()) return nullptr;
+        children.push_back(std::make_unique<JsonField>(*it, scene));
+        return children.back().get();
+    }
+    GameObject* ResolveObject(const std::string& path) const override { return scene.FindObject(path); }
+
+private:
+    const Json& value;
+    const Scene& scene;
+    mutable std::vector<std::unique_ptr<JsonField>> children;
+};
+
+struct PendingComponent {
+    Component* component;
+    const Json* json;
+    GameObject* object;
+};
+
+class Builder {
+public:
+    Builder(const ComponentRegistry& registry, Logger& log, const std::string& dataDir, const std::string& file)
+        : registry(registry), log(log), context{log, dataDir, file}, file(file) {}
+
+    bool Fail(const std::string& where, const std::string& what) {
+        log.Info("scene " + file + ": " + where + ": " + what);
+        return false;
+    }
+
+    bool ReadVec3(const Json& o, const char* key, Vec3& out, const std::string& where) {
+        auto it = o.find(key);
+        if (it == o.end()) return true;
+        if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
+            !(*it)[2].is_number())
+            return Fail(where + ": field " + key, "expected an array of 3 numbers");
+        out = Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+        return true;
+    }
+
+    bool CreateObjects(Scene& scene, const Json& list, GameObject* parent) {
+        if (!list.is_array()) return Fail(parent ? "object " + parent->Path() : "scene", "\"objects\"/\"children\" must be an array");
+        for (const Json& o : list) {
+            if (!o.is_object() || !o.contains("name") || !o["name"].is_string())
+                return Fail(parent ? "object " + parent->Path() : "scene", "an object without a \"name\"");
+            GameObject& obj = scene.CreateObject(o["name"].get<std::string>(), parent);
+            const std::string where = "object " + obj.Path();
+            if (o.contains("tag")) {
+                if (!o["tag"].is_string()) return Fail(where + ": field tag", "expected a string");
+                obj.SetTag(o["tag"].get<std::string>());
+            }
+            if (o.contains("layer")) {
+                if (!o["layer"].is_number_integer() || o["layer"].get<int>() < 0 || o["layer"].get<int>() > 31)
+                    return Fail(where + ": field layer", "expected a whole number 0..31");
+                obj.SetLayer(o["layer"].get<int>());
+            }
+            Vec3 p(0.0f), r(0.0f), s(1.0f);
+            if (!ReadVec3(o, "position", p, where) || !ReadVec3(o, "rotation", r, where) ||
+                !ReadVec3(o, "scale", s, where))
+                return false;
+            obj.SetLocalPosition(p);
+            obj.SetLocalRotation(QuatFromEuler(r));
+            obj.SetLocalScale(s);
+            if (o.contains("active")) {
+                if (!o["active"].is_boolean()) return Fail(where + ": field active", "expected true or false");
+                obj.SetActive(o["active"].get<bool>());
+            }
+            if (o.contains("generate")) {
+                const Json& g = o["generate"];
+                if (!g.is_object() || !g.contains("type") || !g["type"].is_string())
+                    return Fail(where + ": generate", "expected an object with a \"type\"");
+                const SceneGenerator* gen = registry.FindGenerator(g["type"].get<std::string>());
+                if (!gen) return Fail(where + ": generate", "unknown generator \"" + g["type"].get<std::string>() + "\"");
+                JsonField params(g, scene);
+                std::string error;
+                if (!(*gen)(obj, params, context, error)) return Fail(where + ": generate", error);
+            }
+            if (o.contains("components")) {
+                const Json& comps = o["components"];
+                if (!comps.is_array()) return Fail(where + ": components", "expected an array");
+                for (const Json& c : comps) {
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                        return Fail(where, "a component without a \"type\"");
+                    const std::string typeName = c["type"].get<std::string>();
+                    const ComponentType* type = registry.FindType(typeName);
+                    auto comp = registry.Create(typeName);
+                    if (!type || !comp) return Fail(where, "unknown component \"" + typeName + "\"");
+                    if (c.contains("enabled")) {
+                        if (!c["enabled"].is_boolean())
+                            return Fail(where + ": component " + typeName + ": field enabled", "expected true or false");
+                        comp->SetEnabled(c["enabled"].get<bool>());
+                    }
+                    Component& added = obj.AdoptComponent(std::move(comp), *type);
+                    pending.push_back(PendingComponent{&added, &c, &obj});
+                }
+            }
+            if (o.contains("children") && !CreateObjects(scene, o["children"], &obj)) return false;
+        }
+        return true;
+    }
+
+    bool LoadFields(Scene& scene) {
+        for (const PendingComponent& p : pending) {
+            const ComponentType& type = p.component->Type();
+            const std::string where = "object " + p.object->Path() + ": component " + type.name;
+            for (auto it = p.json->begin(); it != p.json->end(); ++it) {
+                if (it.key() == "type" || it.key() == "enabled") continue;
+                const FieldInfo* field = type.FindField(it.key());
+                if (!field) return Fail(where, "unknown field \"" + it.key() + "\"");
+                JsonField src(*it, scene);
+                std::string error;
+                if (!field->load(*p.component, src, error)) return Fail(where + ": field " + it.key(), error);
+            }
+        }
+        return true;
+    }
+
+private:
+    const ComponentRegistry& registry;
+    Logger& log;
+    SceneBuildContext context;
+    std::string file;
+    std::vector<PendingComponent> pending;
+};
+
+}  // namespace
+
+std::shared_ptr<void> SceneLoader::Parse(const std::string& relativeFile) const {
+    const std::string path = dataDir + "/" + relativeFile;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log.Info("scene " + relativeFile + ": file not found; loading an empty scene");
+        auto parsed = std::make_shared<ParsedScene>();
+        parsed->doc = Json::object();
+        parsed->file = relativeFile;
+        return parsed;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseText(text.str(), relativeFile);
+}
+
+std::shared_ptr<void> SceneLoader::ParseText(const std::string& text, const std::string& fileLabel) const {
+    auto parsed = std::make_shared<ParsedScene>();
+    parsed->file = fileLabel;
+    parsed->doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (parsed->doc.is_discarded() || !parsed->doc.is_object()) {
+        log.Info("scene " + fileLabel + ": not a valid JSON object");
+        return nullptr;
+    }
+    return parsed;
+}
+
+std::unique_ptr<Scene> SceneLoader::Build(Engine& engine, const std::string& sceneName, int buildIndex,
+                                          const std::shared_ptr<void>& prepared) const {
+    if (!prepared) return nullptr;
+    const auto& parsed = *static_cast<const ParsedScene*>(prepared.get());
+    auto scene = std::make_unique<Scene>(engine, sceneName, buildIndex);
+    Builder builder(registry, log, dataDir, parsed.file);
+    const Json empty = Json::array();
+    const Json& objects = parsed.doc.contains("objects") ? parsed.doc["objects"] : empty;
+    if (!builder.CreateObjects(*scene, objects, nullptr) || !builder.LoadFields(*scene)) return nullptr;
+    return scene;
+}
+
+bool BuildOrder::Load(const std::string& buildFile) {
+    std::ifstream in(buildFile, std::ios::binary);
+    if (!in) {
+        log.Info("build order: cannot read " + buildFile);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const Json doc = Json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+        log.Info("build order: " + buildFile + " has no \"scenes\" array");
+        return false;
+    }
+    std::vector<Entry> list;
+    for (const Json& s : doc["scenes"]) {
+        if (!s.is_object() || !s.value("name", Json()).is_string() || !s.value("file", Json()).is_string() ||
+            !s.value("index", Json()).is_number_integer()) {
+            log.Info("build order: " + buildFile + ": each scene needs index, name and file");
+            return false;
+        }
+        list.push_back(Entry{s["index"].get<int>(), s["name"].get<std::string>(), s["file"].get<std::string>()});
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].index != static_cast<int>(i)) {
+            log.Info("build order: " + buildFile + ": indices must run 0, 1, 2, ... in order");
+            return false;
+        }
+    }
+    entries = std::move(list);
+    return true;
+}
+
+int BuildOrder::IndexOf(std::string_view name) const {
+    for (const auto& e : entries)
+        if (e.name == name) return e.index;
+    return -1;
+}
+
+std::string BuildOrder::NameOf(int index) const {
+    return index >= 0 && index < SceneCount() ? entries[static_cast<std::size_t>(index)].name : std::string();
+}
+
+std::shared_ptr<void> BuildOrder::Prepare(int index) {
+    if (index < 0 || index >= SceneCount()) return nullptr;
+    return loader.Parse(entries[static_cast<std::size_t>(index)].file);
+}
+
+std::unique_ptr<Scene> BuildOrder::Build(Engine& engine, int index, std::shared_ptr<void> prepared) {
+    if (index < 0 || index >= SceneCount()) return nullptr;
+    return loader.Build(engine, entries[static_cast<std::size_t>(index)].name, index, prepared);
+}
+
+}  // namespace racer

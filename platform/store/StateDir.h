@@ -1,0 +1,13 @@
+#pragma once
+// Where the saved state lives when the command line does not say.
+#include <string>
+
+namespace racer {
+
+/// The per-user data folder of the game: "$XDG_DATA_HOME/racer" when that variable is an
+/// absolute path, else "$HOME/.local/share/racer" (the home folder from the password
+/// database when HOME is unset). Empty if no home folder can be found. The folder may not
+/// exist yet. Desktop only: a phone build will ask the platform for its app data folder.
+std::string DefaultStateDir();
+
+}  // namespace racer

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/EngineFixture.h"
+
+namespace racer {
+namespace {
+
+using test::EngineFixture;
+
+// Writes every hook it receives into a shared journal.
+struct Recorder final : Component {
+    std::vector<std::string>* journal = nullptr;
+    std::string id;
+    void Note(const char* what) { journal->push_back(id + ":" + what); }
+    void OnAwake() override { Note("awake"); }
+    void OnEnable() override { Note("enable"); }
+    void OnDisable() override { Note("disable"); }
+    void OnStart() override { Note("start"); }
+    void OnFrame() override { Note("frame"); }
+    void OnFixedStep() override { Note("fixed"); }
+};
+
+struct NoHooks final : Component {};
+
+Recorder& AddRecorder(GameObject& o, std::vector<std::string>& j, std::string id) {
+    auto& r = o.AddComponent<Recorder>();
+    r.journal = &j;
+    r.id = std::move(id);
+    return r;
+}
+
+int IndexOf(const std::vector<std::string>& j, const std::string& s) {
+    for (size_t i = 0; i < j.size(); ++i)
+        if (j[i] == s) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(Lifecycle, EveryAwakeComesBeforeAnyStartAndInactiveObjectsGetNoHooks) {
+    std::vector<std::string> j;  // outlives the engine, which disables everything at the end
+    EngineFixture f;
+    auto scene = f.NewScene();
+    AddRecorder(scene->CreateObject("A"), j, "A");
+    GameObject& b = scene->CreateObject("B");
+    AddRecorder(b, j, "B");
+    GameObject& hidden = scene->CreateObject("Hidden");
+    AddRecorder(hidden.CreateChild("Child"), j, "H");
+    hidden.SetActive(false);
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(3);
+
+    EXPECT_LT(IndexOf(j, "A:awake"), IndexOf(j, "A:start"));
+    EXPECT_LT(IndexOf(j, "B:awake"), IndexOf(j, "A:start"));
+    EXPECT_LT(IndexOf(j, "B:enable"), IndexOf(j, "A:start"));
+    EXPECT_LT(IndexOf(j, "A:start"), IndexOf(j, "A:fixed"));
+    for (const auto& e : j) EXPECT_NE(e.rfind("H:", 0), 0u) << e;
+}
+
+TEST(Lifecycle, ShowingAnObjectEnablesItAndStartsItOnceBeforeItsNextFrame) {
+    std::vector<std::string> j;  // outlives the engine, which disables everything at the end
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& o = scene->CreateObject("O");
+    AddRecorder(o, j, "O");
+    o.SetActive(false);
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(2);
+    EXPECT_TRUE(j.empty());
+
+    o.SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"O:awake", "O:enable"}));
+    f.engine.RunFrame();
+    ASSERT_GE(j.size(), 3u);
+    EXPECT_EQ(j[2], "O:start");
+    EXPECT_EQ(IndexOf(j, "O:frame") > 2, true);
+
+    j.clear();
+    o.SetActive(false);
+    o.SetActive(true);
+    f.engine.RunFrame();
+    EXPECT_EQ(IndexOf(j, "O:start"), -1);  // start runs once only
+    EXPECT_EQ(j[0], "O:disable");
+    EXPECT_EQ(j[1], "O:enable");
+}
+
+TEST(Lifecycle, HidingAParentHidesItsChildrenAndQueriesSkipThem) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& parent = scene->CreateObject("Parent");
+    GameObject& child = parent.CreateChild("Child");
+    child.SetTag("Enemy");
+    child.AddComponent<NoHooks>();
+    Scene& s = f.Activate(std::move(scene));
+    EXPECT_EQ(s.FindWithTag("Enemy"), &child);
+    EXPECT_NE(s.Find<NoHooks>(), nullptr);
+    parent.SetActive(false);
+    EXPECT_TRUE(child.ActiveSelf());
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    EXPECT_EQ(s.FindWithTag("Enemy"), nullptr);
+    EXPECT_EQ(s.Find<NoHooks>(), nullptr);
+}
+
+TEST(Lifecycle, ActiveDescendantsAreDepthFirstWithoutTheRootOrHiddenBranches) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& path = scene->CreateObject("Path");
+    GameObject& n0 = path.CreateChild("n0");
+    n0.CreateChild("n0a");
+    GameObject& n1 = path.CreateChild("n1");
+    n1.SetActive(false);
+    n1.CreateChild("n1a");
+    path.CreateChild("n2");
+    std::vector<GameObject*> nodes;
+    path.CollectActiveDescendants(nodes);
+    std::vector<std::string> names;
+    for (auto* n : nodes) names.push_back(n->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"n0", "n0a", "n2"}));
+}
+
+TEST(Lifecycle, OnlyComponentsWithPerStepHooksAreVisited) {
+    EXPECT_EQ(ComponentTypeOf<NoHooks>().hooks, 0u);
+    EXPECT_EQ(ComponentTypeOf<Recorder>().hooks, kHookFrame | kHookFixedStep);
+}
+
+// A template copy keeps references inside the template pointing into the copy.
+struct Pointer final : Component {
+    GameObject* target = nullptr;
+    Pointer* peer = nullptr;
+};
+
+TEST(Lifecycle, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
+    EngineFixture f;
+    ComponentTypeOf<Pointer>().Field("target", &Pointer::target).Field("peer", &Pointer::peer);
+    auto scene = f.NewScene();
+    GameObject& outside = scene->CreateObject("Outside");
+    GameObject& tmpl = scene->CreateObject("Car");
+    GameObject& wheel = tmpl.CreateChild("Wheel");
+    auto& p = tmpl.AddComponent<Pointer>();
+    auto& q = wheel.AddComponent<Pointer>();
+    p.target = &wheel;
+    p.peer = &q;
+    q.target = &outside;
+    tmpl.SetActive(false);
+    Scene& s = f.Activate(std::move(scene));
+
+    GameObject& copy = s.Instantiate(tmpl, Vec3(1, 2, 3), QuatFromYaw(90.0f));
+    copy.SetActive(true);
+    auto* cp = copy.GetComponent<Pointer>();
+    ASSERT_NE(cp, nullptr);
+    EXPECT_EQ(cp->target, copy.Find("Wheel"));
+    EXPECT_EQ(cp->peer, copy.Find("Wheel")->GetComponent<Pointer>());
+    EXPECT_EQ(cp->peer->target, &outside);
+    EXPECT_NEAR(copy.Position().x, 1.0f, 1e-6f);
+    EXPECT_NEAR(copy.Forward().x, 1.0f, 1e-6f);  // yaw +90 faces +X, to the right
+}
+
+}  // namespace
+}  // namespace racer
