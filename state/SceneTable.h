@@ -29,9 +29,11 @@ constexpr std::array<std::string_view, kSceneCount> kSceneNames = {
 };
 
 static_assert(kLoadingSceneIndex == kStartupSceneIndex + 1 && kMainMenuSceneIndex == kLoadingSceneIndex + 1 &&
-                  kLevelSelectionSceneIndex == kMainMenuSceneIndex + 1 && kRaceSceneIndex == kLevelSelectionSceneIndex + 1,
+                  kLevelSelectionSceneIndex == kMainMenuSceneIndex + 1 &&
+                  kRaceSceneIndex == kLevelSelectionSceneIndex + 1,
               "the forward scene changes load build index + 1");
-static_assert(kSceneNames[kMainMenuSceneIndex] == kMainMenuSceneName && kSceneNames[kRaceSceneIndex] == kRaceSceneName &&
+static_assert(kSceneNames[kMainMenuSceneIndex] == kMainMenuSceneName &&
+                  kSceneNames[kRaceSceneIndex] == kRaceSceneName &&
                   kSceneNames[kReturnLoadingSceneIndex] == kReturnLoadingSceneName,
               "names follow the build indices");
 

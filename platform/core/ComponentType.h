@@ -60,6 +60,20 @@ struct ComponentType {
     std::uint32_t hooks = 0;          ///< HookBits it overrides
     std::function<Component*(const Component&)> clone;  ///< copy of a component's settings
     std::vector<FieldInfo> fields;    ///< in declaration order
+    /// Public operations that take no arguments, by name: what buttons and toggles call.
+    std::vector<std::pair<std::string, std::function<void(Component&)>>> operations;
+
+    const std::function<void(Component&)>* FindOperation(std::string_view opName) const {
+        for (const auto& [n, fn] : operations)
+            if (n == opName) return &fn;
+        return nullptr;
+    }
+    /// Declares an operation a button or toggle may call; returns *this to chain.
+    template <typename C>
+    ComponentType& Operation(std::string opName, void (C::*method)()) {
+        operations.emplace_back(std::move(opName), [method](Component& c) { (static_cast<C&>(c).*method)(); });
+        return *this;
+    }
 
     const FieldInfo* FindField(std::string_view fieldName) const {
         for (const auto& f : fields)

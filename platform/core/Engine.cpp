@@ -8,7 +8,6 @@ namespace racer {
 Engine::Engine(Logger& log, Store& store, Clock& clock) : log(log), store(store), clock(clock) {}
 
 Engine::~Engine() {
-    if (backgroundFuture.valid()) backgroundFuture.wait();
     if (active) active->End();
     active.reset();
     retired.clear();
@@ -55,8 +54,10 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneInBackground(int index) {
         return op;
     }
     backgroundLoad = op;
-    SceneProvider* provider = scenes;
-    backgroundFuture = std::async(std::launch::async, [provider, index] { return provider->Prepare(index); });
+    // Prepared now, switched in no earlier than the next frame: a run stays deterministic on the
+    // simulated clock, and the old scene still runs the frame in between.
+    op->result = scenes->Prepare(index);
+    op->prepared = true;
     return op;
 }
 
@@ -72,14 +73,7 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneInBackground(std::string_vi
     return LoadSceneInBackground(index);
 }
 
-void Engine::PollBackgroundLoad() {
-    if (!backgroundLoad || backgroundLoad->done) return;
-    if (backgroundFuture.valid() &&
-        backgroundFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        backgroundLoad->result = backgroundFuture.get();
-        backgroundLoad->prepared = true;
-    }
-}
+void Engine::PollBackgroundLoad() {}
 
 void Engine::ApplyPendingLoad() {
     // A background load switches once it is prepared and at least one frame after the request.
@@ -91,7 +85,11 @@ void Engine::ApplyPendingLoad() {
         op->result.reset();
         op->done = true;
         if (next) SwitchTo(std::move(next));
-        else op->failed = true;
+        else {
+            op->failed = true;
+            log.Info("scene load: scene " + std::to_string(op->index) + " failed to load; staying in " +
+                     ActiveSceneName());
+        }
         return;
     }
     if (pendingLoad < 0) return;

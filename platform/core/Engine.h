@@ -27,7 +27,7 @@ public:
     /// Build index of a scene name, -1 if none.
     virtual int IndexOf(std::string_view name) const = 0;
     virtual std::string NameOf(int index) const = 0;
-    /// Work that may run on another thread (reading and parsing files). Returns an opaque
+    /// Reading and parsing files; safe on another thread. Returns an opaque
     /// prepared form, or null if the scene cannot be prepared (already logged).
     virtual std::shared_ptr<void> Prepare(int index) = 0;
     /// Builds the scene on the main thread from what Prepare returned; null on failure (logged).
@@ -123,7 +123,6 @@ private:
     std::vector<std::unique_ptr<Scene>> retired;  // freed after the frame that replaced them
     int pendingLoad = -1;
     std::shared_ptr<SceneLoadOperation> backgroundLoad;
-    std::future<std::shared_ptr<void>> backgroundFuture;
     std::function<void(Scene&)> frameRenderer;
     double fixedAccumulator = 0.0;
     bool quitRequested = false;

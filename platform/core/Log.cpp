@@ -1,5 +1,8 @@
 #include "platform/core/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace racer {
 
 Logger::~Logger() {
@@ -28,8 +31,11 @@ void Logger::Info(std::string_view text) {
 }
 
 bool Logger::OpenFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "a");
+    // Only the player reads the log, as with the saved state.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
     if (!f) {
+        if (fd >= 0) ::close(fd);
         Info("log: cannot open log file " + path);
         return false;
     }

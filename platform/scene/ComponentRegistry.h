@@ -35,6 +35,7 @@ public:
         ComponentType& type = ComponentTypeOf<C>();
         type.name = name;
         type.fields.clear();  // registering twice redeclares, never duplicates
+        type.operations.clear();
         Entry e;
         e.type = &type;
         if constexpr (std::is_default_constructible_v<C>)

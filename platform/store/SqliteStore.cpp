@@ -32,6 +32,15 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
+// The integrity check's verdict lists every damaged page; the log wants a short line.
+std::string OneLine(std::string text) {
+    constexpr std::size_t kMaxLength = 160;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    if (text.size() > kMaxLength) text = text.substr(0, kMaxLength) + "...";
+    return text;
+}
+
 // Resets a cached statement however the function using it leaves.
 class StatementUse {
 public:
@@ -226,7 +235,7 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& path, Logger& lo
     std::string verdict = code == SQLITE_ROW ? std::string(ColumnText(check, 0)) : sqlite3_errmsg(db);
     sqlite3_finalize(check);
     if (code != SQLITE_ROW) return fail(code, verdict);
-    if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
+    if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + OneLine(verdict));
 
     code = sqlite3_exec(db,
                         "CREATE TABLE IF NOT EXISTS saved_state ("

@@ -8,8 +8,8 @@
 // the user (mode 0600).
 //
 // The file is outside input: a row whose value does not fit its type reads as absent with
-// one log line. Known limitation: two game processes on the same folder share the file
-// safely but see each other's writes only on their next read.
+// one log line. Two processes may share the file; each read sees the latest commit.
+// Known limitation: a failed write (disk full) is only logged; the caller cannot tell.
 #include "platform/core/Log.h"
 #include "platform/store/Store.h"
 

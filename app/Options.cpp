@@ -1,0 +1,106 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace racer {
+
+std::string UsageText() {
+    return "usage: racer [options]\n"
+           "  --headless            run without a window on the simulated clock\n"
+           "  --max-seconds S       stop a headless run after S simulated seconds\n"
+           "  --frames N            stop after N frames\n"
+           "  --state-dir DIR       keep the saved state in DIR (default: the per-user data folder)\n"
+           "  --set-state KEY=TYPE:VALUE\n"
+           "                        store a value before the run; TYPE is int, float or string;\n"
+           "                        repeatable; with nothing else to do the program writes and exits\n"
+           "  --dump-state          print every stored key with its type and value, then exit\n"
+           "  --scene NAME|INDEX    start from another scene of the build order\n"
+           "  --autopilot           drive the player's car along its path (attract mode, benchmarks)\n"
+           "  --screenshot FILE     write a PNG of the last frame (window mode, or headless with GL)\n"
+           "  --script FILE         press buttons, set axes and wait, as the file says\n"
+           "  --data-dir DIR        read scenes and data from DIR\n"
+           "  --help                this text\n";
+}
+
+namespace {
+bool ParseFloat(const std::string& s, float& out) {
+    char* end = nullptr;
+    const float v = std::strtof(s.c_str(), &end);
+    if (s.empty() || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+bool ParseLong(const std::string& s, long& out) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    auto needValue = [&](int& i, const std::string& name, std::string& out) {
+        if (i + 1 >= argc) {
+            error = name + " needs a value";
+            return false;
+        }
+        out = argv[++i];
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        std::string v;
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--autopilot") o.autopilot = true;
+        else if (a == "--dump-state") o.dumpState = true;
+        else if (a == "--max-seconds") {
+            float s = 0.0f;
+            if (!needValue(i, a, v)) return std::nullopt;
+            if (!ParseFloat(v, s) || s <= 0.0f) { error = "--max-seconds needs a positive number, not \"" + v + "\""; return std::nullopt; }
+            o.maxSeconds = s;
+        } else if (a == "--frames") {
+            long n = 0;
+            if (!needValue(i, a, v)) return std::nullopt;
+            if (!ParseLong(v, n) || n <= 0) { error = "--frames needs a positive whole number, not \"" + v + "\""; return std::nullopt; }
+            o.frames = n;
+        } else if (a == "--state-dir") {
+            if (!needValue(i, a, o.stateDir)) return std::nullopt;
+        } else if (a == "--data-dir") {
+            if (!needValue(i, a, o.dataDir)) return std::nullopt;
+        } else if (a == "--scene") {
+            if (!needValue(i, a, o.scene)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!needValue(i, a, o.screenshot)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!needValue(i, a, o.script)) return std::nullopt;
+        } else if (a == "--set-state") {
+            if (!needValue(i, a, v)) return std::nullopt;
+            const auto eq = v.find('=');
+            const auto colon = eq == std::string::npos ? std::string::npos : v.find(':', eq);
+            if (eq == std::string::npos || eq == 0 || colon == std::string::npos) {
+                error = "--set-state needs KEY=int:V, KEY=float:V or KEY=string:V, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            StateAssignment s{v.substr(0, eq), v.substr(eq + 1, colon - eq - 1), v.substr(colon + 1)};
+            long iv = 0;
+            float fv = 0.0f;
+            if (s.type == "int") {
+                if (!ParseLong(s.value, iv) || iv < INT32_MIN || iv > INT32_MAX) { error = "--set-state " + s.key + ": not a 32-bit integer: \"" + s.value + "\""; return std::nullopt; }
+            } else if (s.type == "float") {
+                if (!ParseFloat(s.value, fv)) { error = "--set-state " + s.key + ": not a number: \"" + s.value + "\""; return std::nullopt; }
+            } else if (s.type != "string") {
+                error = "--set-state " + s.key + ": type must be int, float or string, not \"" + s.type + "\"";
+                return std::nullopt;
+            }
+            o.setState.push_back(std::move(s));
+        } else {
+            error = "unknown option \"" + a + "\" (see --help)";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace racer

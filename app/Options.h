@@ -1,0 +1,35 @@
+#pragma once
+// The racer command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace racer {
+
+struct StateAssignment {
+    std::string key;
+    std::string type;   ///< "int", "float" or "string"
+    std::string value;  ///< as written; checked when parsed
+};
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    bool autopilot = false;
+    bool dumpState = false;
+    std::optional<float> maxSeconds;  ///< simulated seconds for a headless run
+    std::optional<long> frames;       ///< frames to run, then stop
+    std::string stateDir;             ///< empty: the per-user data folder
+    std::string dataDir;              ///< empty: the data folder the build was made with
+    std::string scene;                ///< name or build index; empty: index 0
+    std::string screenshot;           ///< PNG written after the last frame
+    std::string script;               ///< scripted input file
+    std::vector<StateAssignment> setState;
+};
+
+/// Parses argv; on a bad argument returns nothing and sets `error` to one line.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+/// The --help text.
+std::string UsageText();
+
+}  // namespace racer

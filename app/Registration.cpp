@@ -1,0 +1,56 @@
+#include "app/Registration.h"
+
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/Widgets.h"
+
+// Layers register themselves as they land; a layer not yet written is simply absent.
+#if __has_include("platform/physics/Registration.h")
+#include "platform/physics/Registration.h"
+#define RACER_HAS_PHYSICS 1
+#endif
+#if __has_include("platform/effects/Registration.h")
+#include "platform/effects/Registration.h"
+#define RACER_HAS_EFFECTS 1
+#endif
+#if __has_include("vehicles/Registration.h")
+#include "vehicles/Registration.h"
+#define RACER_HAS_VEHICLES 1
+#endif
+#if __has_include("vehicles/OpponentRegistration.h")
+#include "vehicles/OpponentRegistration.h"
+#define RACER_HAS_OPPONENTS 1
+#endif
+#if __has_include("race/Registration.h")
+#include "race/Registration.h"
+#define RACER_HAS_RACE 1
+#endif
+#if __has_include("ads/Registration.h")
+#include "ads/Registration.h"
+#define RACER_HAS_ADS 1
+#endif
+
+namespace racer {
+
+void RegisterAllComponents(ComponentRegistry& r) {
+    RegisterUiComponents(r);
+#ifdef RACER_HAS_PHYSICS
+    RegisterPhysicsComponents(r);
+#endif
+#ifdef RACER_HAS_EFFECTS
+    RegisterEffectsComponents(r);
+#endif
+#ifdef RACER_HAS_VEHICLES
+    RegisterVehicleComponents(r);
+#endif
+#ifdef RACER_HAS_OPPONENTS
+    RegisterOpponentComponents(r);
+#endif
+#ifdef RACER_HAS_RACE
+    RegisterRaceComponents(r);
+#endif
+#ifdef RACER_HAS_ADS
+    RegisterAdsComponents(r);
+#endif
+}
+
+}  // namespace racer

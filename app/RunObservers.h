@@ -1,0 +1,45 @@
+#pragma once
+// What a run does besides the scenes themselves: the autopilot, scripted input, and the
+// summary a headless race prints when its end-of-race panel opens.
+#include <memory>
+#include <string>
+
+#include "app/Options.h"
+
+namespace racer {
+
+class BuildOrder;
+class Engine;
+class Logger;
+class Scene;
+class Store;
+
+class RunObservers {
+public:
+    RunObservers(const Options& options, Engine& engine, Logger& log);
+    ~RunObservers();
+    /// A scene became active: attach what the options ask for.
+    void SceneStarted();
+    /// After every frame.
+    void AfterFrame();
+    /// The run has done what it was started for (a headless race printed its summary).
+    bool Finished() const { return finished; }
+    void RunEnded(double wallSeconds);
+    int ExitCode() const { return exitCode; }
+    const class Scene* Scene() const { return scene; }
+
+private:
+    const Options& options;
+    Engine& engine;
+    Logger& log;
+    const class Scene* scene = nullptr;
+    bool finished = false;
+    int exitCode = 0;
+    struct RaceWatch;
+    std::unique_ptr<RaceWatch> race;
+};
+
+/// Runs the game in a window; returns the exit code. Without a display it says so in one line.
+int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene);
+
+}  // namespace racer

@@ -1,0 +1,18 @@
+#pragma once
+// The command line's saved-state commands: --set-state and --dump-state.
+#include <cstdio>
+#include <vector>
+
+#include "app/Options.h"
+
+namespace racer {
+
+class Logger;
+class Store;
+
+/// Writes each assignment (already checked by the parser); false if one cannot be written.
+bool ApplyStateAssignments(const std::vector<StateAssignment>& assignments, Store& store, Logger& log);
+/// Prints every stored key as KEY=TYPE:VALUE, one per line, sorted by key (the --set-state form).
+void DumpState(const Store& store, std::FILE* out);
+
+}  // namespace racer

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/support/RunRacer.h"
+
+namespace racer {
+namespace {
+
+using test::MakeTempDir;
+using test::RunRacer;
+
+TEST(CommandLine, SetStateWritesAndDumpStatePrintsEveryKeyWithItsType) {
+    const std::string dir = MakeTempDir();
+    auto set = RunRacer({"--state-dir", dir, "--set-state", "CreditsTotal=int:4200", "--set-state",
+                         "BestLapTimeLevel2=float:61.5", "--set-state", "GoogleAdsID=string:ca-app=x:y"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(set.out, "");
+    auto dump = RunRacer({"--state-dir", dir, "--dump-state"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.out,
+              "BestLapTimeLevel2=float:61.5\n"
+              "CreditsTotal=int:4200\n"
+              "GoogleAdsID=string:ca-app=x:y\n");
+    struct stat st{};
+    ASSERT_EQ(::stat((dir + "/state.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(CommandLine, HeadlessRunOfTheFirstSceneIsBoundedAndExitsZero) {
+    const std::string dir = MakeTempDir();
+    auto r = RunRacer({"--headless", "--state-dir", dir, "--max-seconds", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("headless run ended after 3"), std::string::npos) << r.err;
+    auto frames = RunRacer({"--headless", "--state-dir", dir, "--frames", "10", "--scene", "MainMenu"});
+    EXPECT_EQ(frames.exitCode, 0) << frames.err;
+    EXPECT_NE(frames.err.find("in scene MainMenu"), std::string::npos) << frames.err;
+}
+
+struct BadArgs {
+    std::vector<std::string> args;
+    const char* expected;
+};
+
+TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
+    const std::string dir = MakeTempDir();
+    const BadArgs cases[] = {
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--max-seconds", "soon"}, "--max-seconds needs a positive number"},
+        {{"--frames", "-3"}, "--frames needs a positive whole number"},
+        {{"--set-state", "Credits"}, "--set-state needs KEY=int:V"},
+        {{"--set-state", "Credits=int:lots"}, "not a 32-bit integer"},
+        {{"--set-state", "Credits=int:99999999999"}, "not a 32-bit integer"},
+        {{"--set-state", "Credits=double:1"}, "type must be int, float or string"},
+        {{"--headless", "--state-dir", dir, "--scene", "Nowhere"}, "no scene named \"Nowhere\""},
+        {{"--headless", "--state-dir", dir, "--scene", "99"}, "no scene with build index 99"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunRacer(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.expected;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    }
+}
+
+TEST(CommandLine, HelpListsTheOptions) {
+    auto r = RunRacer({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* opt : {"--headless", "--max-seconds", "--frames", "--state-dir", "--set-state", "--dump-state",
+                            "--scene", "--autopilot"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+}  // namespace
+}  // namespace racer

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/scene/SceneLoader.h"
+#include "tests/support/EngineFixture.h"
+
+namespace racer {
+namespace {
+
+using test::EngineFixture;
+
+struct Laps final : Component {
+    int laps = 3;
+    float limit = 0.0f;
+    std::string label;
+    GameObject* target = nullptr;
+    Laps* peer = nullptr;
+    std::vector<GameObject*> nodes;
+    bool awoke = false;
+    void OnAwake() override { awoke = true; }
+};
+
+struct Fixture : EngineFixture {
+    ComponentRegistry registry;
+    SceneLoader loader{registry, log, "unused"};
+    Fixture() {
+        registry.Register<Laps>("Laps")
+            .Field("laps", &Laps::laps)
+            .Field("limit", &Laps::limit)
+            .Field("label", &Laps::label)
+            .Field("target", &Laps::target)
+            .Field("peer", &Laps::peer)
+            .Field("nodes", &Laps::nodes);
+    }
+    std::unique_ptr<Scene> Load(const std::string& text) {
+        return loader.Build(engine, "T", 0, loader.ParseText(text, "scenes/t.json"));
+    }
+};
+
+TEST(SceneLoader, BuildsObjectsComponentsAndReferencesByPath) {
+    Fixture f;
+    auto scene = f.Load(R"({"objects": [
+        {"name": "Race", "tag": "Player", "position": [1, 2, 3], "rotation": [0, 90, 0],
+         "components": [{"type": "Laps", "laps": 5, "limit": 1.5, "label": "hi",
+                         "target": "Race/Path/N1", "peer": "Other", "nodes": ["Race/Path/N0", "Race/Path/N1"]}],
+         "children": [{"name": "Path", "children": [{"name": "N0"}, {"name": "N1", "active": false}]}]},
+        {"name": "Other", "components": [{"type": "Laps"}]}]})");
+    ASSERT_NE(scene, nullptr);
+    GameObject* race = scene->FindObject("Race");
+    ASSERT_NE(race, nullptr);
+    auto* laps = race->GetComponent<Laps>();
+    ASSERT_NE(laps, nullptr);
+    EXPECT_EQ(laps->laps, 5);
+    EXPECT_FLOAT_EQ(laps->limit, 1.5f);
+    EXPECT_EQ(laps->label, "hi");
+    EXPECT_EQ(laps->target, scene->FindObject("Race/Path/N1"));
+    EXPECT_EQ(laps->peer, scene->FindObject("Other")->GetComponent<Laps>());
+    EXPECT_EQ(laps->nodes.size(), 2u);
+    EXPECT_FALSE(scene->FindObject("Race/Path/N1")->ActiveSelf());
+    EXPECT_EQ(race->Tag(), "Player");
+    EXPECT_NEAR(race->Forward().x, 1.0f, 1e-6f);
+    EXPECT_FALSE(laps->awoke);  // hooks run only when the scene becomes active
+    f.Activate(std::move(scene));
+    EXPECT_TRUE(laps->awoke);
+}
+
+struct BadCase {
+    const char* what;
+    const char* json;
+    const char* expectedInLog;
+};
+
+class BadSceneFiles : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadSceneFiles, FailWithOneLineNamingFileObjectAndField) {
+    Fixture f;
+    const BadCase c = GetParam();
+    auto scene = f.Load(c.json);
+    EXPECT_EQ(scene, nullptr) << c.what;
+    const auto lines = f.log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_NE(lines[0].find("scenes/t.json"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.expectedInLog), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSceneFiles,
+    ::testing::Values(
+        BadCase{"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                "object A: unknown component \"Nope\""},
+        BadCase{"missing reference", R"({"objects": [{"name": "A", "components": [{"type": "Laps", "target": "B/C"}]}]})",
+                "object A: component Laps: field target: no object at path \"B/C\""},
+        BadCase{"component reference to an object without it",
+                R"({"objects": [{"name": "A", "components": [{"type": "Laps", "peer": "B"}]}, {"name": "B"}]})",
+                "field peer: object \"B\" has no Laps"},
+        BadCase{"wrong field type", R"({"objects": [{"name": "A", "children": [{"name": "K", "components": [{"type": "Laps", "laps": "three"}]}]}]})",
+                "object A/K: component Laps: field laps: expected a number"},
+        BadCase{"fraction for an int", R"({"objects": [{"name": "A", "components": [{"type": "Laps", "laps": 2.5}]}]})",
+                "field laps: expected a whole number"},
+        BadCase{"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Laps", "lapz": 2}]}]})",
+                "unknown field \"lapz\""},
+        BadCase{"bad position", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+                "object A: field position"}));
+
+TEST(SceneLoader, NotJsonIsOneLineAndNoScene) {
+    Fixture f;
+    EXPECT_EQ(f.loader.ParseText("{nope", "scenes/x.json"), nullptr);
+    ASSERT_EQ(f.log.Lines().size(), 1u);
+    EXPECT_NE(f.log.Lines()[0].find("scenes/x.json"), std::string::npos);
+}
+
+// A provider over in-memory scene texts, to test scene management without files.
+struct TextScenes final : SceneProvider {
+    SceneLoader& loader;
+    std::vector<std::pair<std::string, std::string>> scenes;  // name, json
+    explicit TextScenes(SceneLoader& l) : loader(l) {}
+    int SceneCount() const override { return static_cast<int>(scenes.size()); }
+    int IndexOf(std::string_view n) const override {
+        for (size_t i = 0; i < scenes.size(); ++i)
+            if (scenes[i].first == n) return static_cast<int>(i);
+        return -1;
+    }
+    std::string NameOf(int i) const override { return scenes[static_cast<size_t>(i)].first; }
+    std::shared_ptr<void> Prepare(int i) override { return loader.ParseText(scenes[static_cast<size_t>(i)].second, NameOf(i)); }
+    std::unique_ptr<Scene> Build(Engine& e, int i, std::shared_ptr<void> p) override {
+        return loader.Build(e, NameOf(i), i, p);
+    }
+};
+
+// Asks for a scene load in its fixed step and notes which scene the rest of the step ran in.
+struct Loader final : Component {
+    int target = 1;
+    bool background = false;
+    int requests = 0;
+    std::string sceneAfterRequest;
+    std::shared_ptr<SceneLoadOperation> op;
+    void OnFixedStep() override {
+        if (requests > 0) return;
+        ++requests;
+        if (background) op = Engine().LoadSceneInBackground(target);
+        else Engine().LoadScene(target);
+        sceneAfterRequest = Engine().ActiveSceneName();
+    }
+};
+
+TEST(SceneManager, ALoadAskedInAStepTakesEffectAfterTheFrame) {
+    Fixture f;
+    TextScenes provider(f.loader);
+    provider.scenes = {{"First", "{}"}, {"Second", "{}"}};
+    f.engine.SetSceneProvider(&provider);
+    auto first = f.NewScene("First", 0);
+    auto& l = first->CreateObject("L").AddComponent<Loader>();
+    f.Activate(std::move(first));
+    f.clock.SetFrameSeconds(0.02f);
+    f.engine.RunFrame();
+    EXPECT_EQ(l.sceneAfterRequest, "First");
+    EXPECT_EQ(f.engine.ActiveSceneName(), "Second");
+    EXPECT_EQ(f.engine.ActiveSceneIndex(), 1);
+}
+
+TEST(SceneManager, ABackgroundLoadKeepsTheOldSceneRunningUntilReadyAndIsNotStartedTwice) {
+    Fixture f;
+    TextScenes provider(f.loader);
+    provider.scenes = {{"First", "{}"}, {"Second", "{}"}};
+    f.engine.SetSceneProvider(&provider);
+    auto first = f.NewScene("First", 0);
+    auto& l = first->CreateObject("L").AddComponent<Loader>();
+    l.background = true;
+    f.Activate(std::move(first));
+    f.clock.SetFrameSeconds(0.02f);
+    f.engine.RunFrame();
+    EXPECT_EQ(f.engine.ActiveSceneName(), "First");  // at least one frame later
+    auto again = f.engine.LoadSceneInBackground(1);
+    EXPECT_EQ(again, l.op);
+    for (int i = 0; i < 200 && f.engine.ActiveSceneName() == "First"; ++i) f.engine.RunFrame();
+    EXPECT_EQ(f.engine.ActiveSceneName(), "Second");
+    EXPECT_TRUE(again->IsDone());
+}
+
+TEST(SceneManager, UnknownScenesAreOneLineAndTheSceneStays) {
+    Fixture f;
+    TextScenes provider(f.loader);
+    provider.scenes = {{"First", "{}"}};
+    f.engine.SetSceneProvider(&provider);
+    f.Activate(f.NewScene("First", 0));
+    f.engine.LoadScene("Nowhere");
+    f.engine.LoadScene(7);
+    f.engine.RunFrame();
+    EXPECT_EQ(f.engine.ActiveSceneName(), "First");
+    EXPECT_EQ(f.log.Lines().size(), 2u);
+}
+
+}  // namespace
+}  // namespace racer
