@@ -1,5 +1,6 @@
 #include "app/Registration.h"
 
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Widgets.h"
 
@@ -7,6 +8,10 @@
 #if __has_include("platform/physics/Registration.h")
 #include "platform/physics/Registration.h"
 #define RACER_HAS_PHYSICS 1
+#endif
+#if __has_include("platform/audio/Registration.h")
+#include "platform/audio/Registration.h"
+#define RACER_HAS_AUDIO 1
 #endif
 #if __has_include("platform/effects/Registration.h")
 #include "platform/effects/Registration.h"
@@ -33,6 +38,15 @@ namespace racer {
 
 void RegisterAllComponents(ComponentRegistry& r) {
     RegisterUiComponents(r);
+    r.Register<MeshRenderer>("MeshRenderer")
+        .Field("shape", &MeshRenderer::shape)
+        .Field("size", &MeshRenderer::size)
+        .Field("tint", &MeshRenderer::tint)
+        .Field("emissive", &MeshRenderer::emissive)
+        .Field("visible", &MeshRenderer::visible);
+#ifdef RACER_HAS_AUDIO
+    RegisterAudioComponents(r);
+#endif
 #ifdef RACER_HAS_PHYSICS
     RegisterPhysicsComponents(r);
 #endif

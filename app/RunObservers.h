@@ -12,6 +12,7 @@ class BuildOrder;
 class Engine;
 class Logger;
 class Scene;
+class ScriptRunner;
 class Store;
 
 class RunObservers {
@@ -37,6 +38,7 @@ private:
     int exitCode = 0;
     struct RaceWatch;
     std::unique_ptr<RaceWatch> race;
+    std::unique_ptr<ScriptRunner> script;
 };
 
 /// Runs the game in a window; returns the exit code. Without a display it says so in one line.

@@ -1,0 +1,96 @@
+#include "app/ScriptRunner.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/Widgets.h"
+
+namespace racer {
+
+std::optional<ScriptRunner> ScriptRunner::Load(const std::string& path, Logger& log) {
+    std::ifstream in(path);
+    if (!in) {
+        log.Info("script: cannot read " + path);
+        return std::nullopt;
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    return Parse(s.str(), path, log);
+}
+
+std::optional<ScriptRunner> ScriptRunner::Parse(const std::string& text, const std::string& label, Logger& log) {
+    ScriptRunner r;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        Command c;
+        c.line = number;
+        if (!(words >> c.verb)) continue;
+        auto rest = [&words] {
+            std::string s;
+            std::getline(words, s);
+            const auto b = s.find_first_not_of(" \t");
+            const auto e = s.find_last_not_of(" \t\r");
+            return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+        };
+        bool ok = true;
+        if (c.verb == "wait") ok = static_cast<bool>(words >> c.number) && c.number >= 0.0f;
+        else if (c.verb == "axis") ok = static_cast<bool>(words >> c.text >> c.number);
+        else if (c.verb == "press" || c.verb == "waitlog" || c.verb == "waitscene") ok = !(c.text = rest()).empty();
+        else if (c.verb != "quit") ok = false;
+        if (!ok) {
+            log.Info("script " + label + ": line " + std::to_string(number) + ": cannot read \"" + line + "\"");
+            return std::nullopt;
+        }
+        r.commands.push_back(std::move(c));
+    }
+    return r;
+}
+
+void ScriptRunner::Attach(Logger& log) {
+    // The listener runs on the thread that logs; the game logs on the main thread only.
+    log.SetListener([this](std::string_view l) { seenLines.emplace_back(l); });
+}
+
+void ScriptRunner::Step(Engine& engine) {
+    while (next < commands.size()) {
+        const Command& c = commands[next];
+        if (c.verb == "wait") {
+            if (waitUntil < 0.0) waitUntil = engine.Time().RealTime() + c.number;
+            if (engine.Time().RealTime() + 1e-6 < waitUntil) return;
+            waitUntil = -1.0;
+        } else if (c.verb == "waitlog") {
+            bool found = false;
+            for (; seenCursor < seenLines.size(); ++seenCursor)
+                if (seenLines[seenCursor].find(c.text) != std::string::npos) {
+                    found = true;
+                    ++seenCursor;
+                    break;
+                }
+            if (!found) return;
+        } else if (c.verb == "waitscene") {
+            if (engine.ActiveSceneName() != c.text) return;
+        } else if (c.verb == "axis") {
+            engine.Input().SetAxis(c.text, InputSource::Script, c.number);
+        } else if (c.verb == "press") {
+            Scene* scene = engine.ActiveScene();
+            GameObject* o = scene ? scene->FindObject(c.text) : nullptr;
+            Button* b = o ? o->GetComponent<Button>() : nullptr;
+            Toggle* t = o ? o->GetComponent<Toggle>() : nullptr;
+            if (b) b->Click();
+            else if (t) t->Click();
+            else engine.Log().Info("script: line " + std::to_string(c.line) + ": no button or toggle at " + c.text);
+        } else if (c.verb == "quit") {
+            engine.Quit();
+        }
+        ++next;
+    }
+}
+
+}  // namespace racer

@@ -1,0 +1,49 @@
+#pragma once
+// Scripted input for headless runs and acceptance tests. A script is a text file, one command
+// per line ('#' starts a comment):
+//   wait 2.5                 wait this many seconds of real (simulated) time
+//   waitlog GO!              wait until a log line containing the text appears
+//   waitscene Race           wait until the named scene is active
+//   press Canvas/Pause       click the button or toggle on the object at that path
+//   axis Vertical 1          hold a named axis at a value (until set again)
+//   quit                     end the run
+// Commands run in order; a failing command (no such object) is one log line and the script
+// goes on.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace racer {
+
+class Engine;
+class Logger;
+
+class ScriptRunner {
+public:
+    struct Command {
+        std::string verb;
+        std::string text;   // path, axis name, log text or scene name
+        float number = 0.0f;
+        int line = 0;
+    };
+
+    /// Reads a script; nothing (and one log line naming file and line) if it is malformed.
+    static std::optional<ScriptRunner> Load(const std::string& path, Logger& log);
+    static std::optional<ScriptRunner> Parse(const std::string& text, const std::string& label, Logger& log);
+
+    /// Attaches to the engine's log to see waited-for lines; call once before running.
+    void Attach(Logger& log);
+    /// Runs every command that is due; call after each frame.
+    void Step(Engine& engine);
+    bool Done() const { return next >= commands.size(); }
+
+private:
+    std::vector<Command> commands;
+    std::size_t next = 0;
+    double waitUntil = -1.0;
+    std::vector<std::string> seenLines;  // filled by the log listener (main thread only)
+    std::size_t seenCursor = 0;
+};
+
+}  // namespace racer

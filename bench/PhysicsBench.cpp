@@ -1,0 +1,171 @@
+// Cost of one fixed physics step on a circuit built in code: a ring road of a few thousand
+// triangles, barrier boxes on both sides, ~200 trigger volumes over the road, and N cars on four
+// wheels driving round it. Reported per fixed step: the whole step, and its parts (wheels with
+// their suspension rays, the Bullet step, contact bookkeeping), plus the seven 3 m sensor rays
+// per car that the opponents cast. Run: bench_PhysicsBench
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace racer {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDt = 0.02f;
+constexpr float kRadius = 300.0f;    // m, centre line of the ring
+constexpr float kHalfWidth = 8.0f;   // m
+constexpr int kSegments = 800;       // along the ring
+constexpr int kStrips = 4;           // across: keeps triangles near square (about 2.4 x 4 m)
+constexpr int kBarriers = 200;       // per side
+constexpr int kVolumes = 200;        // trigger boxes over the road
+
+glm::vec3 OnRing(float angle, float radius, float y = 0.0f) {
+    return {radius * std::sin(angle), y, radius * std::cos(angle)};
+}
+
+struct Circuit {
+    Logger log;
+    std::unique_ptr<PhysicsWorld> world;
+    struct Car {
+        PhysicsBody* body;
+        PhysicsWheel* wheels[4];
+    };
+    std::vector<Car> cars;
+
+    explicit Circuit(int carCount) {
+        log.SetEchoToStderr(false);
+        world = std::make_unique<PhysicsWorld>(log);
+        ColliderSettings road;
+        road.shape = ColliderShape::Mesh;
+        for (int i = 0; i < kSegments; ++i) {
+            const float a = 2.0f * kPi * i / kSegments;
+            for (int k = 0; k <= kStrips; ++k)
+                road.vertices.push_back(OnRing(a, kRadius - kHalfWidth + 2.0f * kHalfWidth * k / kStrips));
+        }
+        const int row = kStrips + 1;
+        for (int i = 0; i < kSegments; ++i) {
+            const int n = (i + 1) % kSegments;
+            for (int k = 0; k < kStrips; ++k) {
+                const std::uint32_t a = i * row + k, b = i * row + k + 1, c = n * row + k, d = n * row + k + 1;
+                road.indices.insert(road.indices.end(), {a, c, b, b, c, d});
+            }
+        }
+        world->CreateCollider(road);
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < kBarriers; ++i) {
+                const float a = 2.0f * kPi * (i + 0.5f) / kBarriers;
+                const float r = side ? kRadius + kHalfWidth + 0.5f : kRadius - kHalfWidth - 0.5f;
+                ColliderSettings b;
+                b.shape = ColliderShape::Box;
+                b.size = {0.5f, 1.0f, 2.0f * kPi * r / kBarriers};
+                b.position = OnRing(a, r, 0.5f);
+                b.rotation = glm::angleAxis(a, glm::vec3(0, 1, 0));
+                b.layer = 4;
+                world->CreateCollider(b);
+            }
+        }
+        for (int i = 0; i < kVolumes; ++i) {
+            const float a = 2.0f * kPi * (i + 0.5f) / kVolumes;
+            ColliderSettings v;
+            v.shape = ColliderShape::Box;
+            v.isTrigger = true;
+            v.size = {2.0f * kHalfWidth, 4.0f, 2.0f * kPi * kRadius / kVolumes};
+            v.position = OnRing(a, kRadius, 1.5f);
+            v.rotation = glm::angleAxis(a, glm::vec3(0, 1, 0));
+            world->CreateCollider(v);
+        }
+        for (int i = 0; i < carCount; ++i) AddCar(2.0f * kPi * i / carCount, (i % 3 - 1) * 4.0f);
+        for (int i = 0; i < 50; ++i) Drive();  // settle and get rolling
+    }
+
+    void AddCar(float angle, float lane) {
+        // Cars drive anticlockwise seen from above: along +Z at angle 0 means heading +X... so
+        // face along the ring's tangent.
+        const glm::quat heading = glm::angleAxis(angle + kPi / 2.0f, glm::vec3(0, 1, 0));
+        BodySettings b;
+        b.mass = 1200.0f;
+        b.position = OnRing(angle, kRadius + lane, 0.42f);
+        b.rotation = heading;
+        b.centerOfMass = {0.0f, 0.1f, 0.0f};
+        Car car;
+        car.body = world->CreateBody(b);
+        ColliderSettings c;
+        c.shape = ColliderShape::Box;
+        c.size = {1.8f, 0.6f, 4.0f};
+        c.position = {0.0f, 0.45f, 0.0f};
+        c.body = car.body;
+        world->CreateCollider(c);
+        const glm::vec3 mounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+        for (int k = 0; k < 4; ++k) {
+            WheelSettings w;
+            w.position = mounts[k];
+            w.radius = 0.35f;
+            car.wheels[k] = world->CreateWheel(*car.body, w);
+        }
+        cars.push_back(car);
+    }
+
+    // What the cars' own fixed steps do: throttle and a gentle turn that follows the ring.
+    void Drive() {
+        for (Car& c : cars) {
+            const float speed = glm::length(c.body->Velocity());
+            for (PhysicsWheel* w : c.wheels) w->motorTorque = speed < 25.0f ? 300.0f : 0.0f;
+            c.wheels[0]->SetSteerAngle(-0.5f);
+            c.wheels[1]->SetSteerAngle(-0.5f);
+        }
+        world->Step(kDt);
+    }
+
+    // The opponents' sensor fan: seven 3 m rays from the nose.
+    int SensorRays() const {
+        int hits = 0;
+        RaycastHit hit;
+        for (const Car& c : cars) {
+            const glm::quat r = c.body->Rotation();
+            const glm::vec3 nose = c.body->Position() + r * glm::vec3(0.0f, 0.2f, 2.5f);
+            const float yaw[7] = {0.0f, 30.0f, 150.0f, 0.0f, -30.0f, -150.0f, 0.0f};
+            for (int k = 0; k < 7; ++k) {
+                const glm::vec3 dir = r * (glm::angleAxis(glm::radians(yaw[k]), glm::vec3(0, 1, 0)) * glm::vec3(0, 0, 1));
+                hits += world->Raycast(nose + r * glm::vec3(k < 3 ? 0.2f : -0.2f, 0, 0), dir, k % 3 == 2 ? 0.75f : 3.0f,
+                                       ~0u, hit);
+            }
+        }
+        return hits;
+    }
+};
+
+void BM_FixedStep(benchmark::State& state) {
+    Circuit circuit(static_cast<int>(state.range(0)));
+    double wheels = 0, simulation = 0, contacts = 0;
+    for (auto _ : state) {
+        circuit.Drive();
+        const auto& t = circuit.world->LastStepTimings();
+        wheels += t.wheels;
+        simulation += t.simulation;
+        contacts += t.contacts;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["wheels_us"] = wheels / n;
+    state.counters["bullet_us"] = simulation / n;
+    state.counters["contacts_us"] = contacts / n;
+    state.counters["events"] = static_cast<double>(circuit.world->Events().size());
+}
+BENCHMARK(BM_FixedStep)->Arg(6)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+void BM_SensorRays(benchmark::State& state) {
+    Circuit circuit(static_cast<int>(state.range(0)));
+    int hits = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(hits += circuit.SensorRays());
+    state.counters["rays"] = 7.0 * static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_SensorRays)->Arg(6)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace racer
+
+BENCHMARK_MAIN();

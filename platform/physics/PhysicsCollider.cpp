@@ -1,0 +1,168 @@
+#include "platform/physics/PhysicsCollider.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/PhysicsBody.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace racer {
+
+using bt::ToBt;
+using bt::ToGlm;
+
+namespace {
+
+bool Positive(float v) { return std::isfinite(v) && v > 0.0f; }
+
+constexpr float kPi = 3.14159265358979f;
+
+}  // namespace
+
+PhysicsCollider::PhysicsCollider(PhysicsWorld& w, std::uint32_t colliderId, const ColliderSettings& s)
+    : world(&w),
+      id(colliderId),
+      shape(s.shape),
+      trigger(s.isTrigger),
+      enabled(s.enabled),
+      layer(s.layer & 31),
+      body(s.body),
+      localPosition(s.position),
+      localRotation(glm::normalize(s.rotation)) {
+    user = s.user;
+    std::string problem;
+    switch (shape) {
+        case ColliderShape::Box:
+            if (!Positive(s.size.x) || !Positive(s.size.y) || !Positive(s.size.z)) {
+                problem = "box size must be positive";
+                break;
+            }
+            halfExtents = s.size * 0.5f;
+            volume = s.size.x * s.size.y * s.size.z;
+            collisionShape = std::make_unique<btBoxShape>(ToBt(halfExtents));
+            break;
+        case ColliderShape::Sphere:
+            if (!Positive(s.radius)) {
+                problem = "sphere radius must be positive";
+                break;
+            }
+            radius = s.radius;
+            volume = 4.0f / 3.0f * kPi * radius * radius * radius;
+            collisionShape = std::make_unique<btSphereShape>(radius);
+            break;
+        case ColliderShape::Capsule: {
+            if (!Positive(s.radius) || !std::isfinite(s.height) || s.direction < 0 || s.direction > 2) {
+                problem = "capsule needs a positive radius, a height and a direction 0..2";
+                break;
+            }
+            radius = s.radius;
+            direction = s.direction;
+            // A height below the diameter is a sphere, as the usual engines treat it.
+            const float segment = std::max(0.0f, s.height - 2.0f * radius);
+            halfSegment = segment * 0.5f;
+            volume = kPi * radius * radius * (segment + 4.0f / 3.0f * radius);
+            if (direction == 0) collisionShape = std::make_unique<btCapsuleShapeX>(radius, segment);
+            else if (direction == 1) collisionShape = std::make_unique<btCapsuleShape>(radius, segment);
+            else collisionShape = std::make_unique<btCapsuleShapeZ>(radius, segment);
+            break;
+        }
+        case ColliderShape::Mesh: {
+            if (body) {
+                problem = "a triangle mesh can only be static";
+                break;
+            }
+            if (s.vertices.empty() || s.indices.empty() || s.indices.size() % 3 != 0) {
+                problem = "mesh needs vertices and whole triangles";
+                break;
+            }
+            meshVertices.reserve(s.vertices.size() * 3);
+            for (const glm::vec3& v : s.vertices) {
+                if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                    problem = "mesh vertex is not finite";
+                    break;
+                }
+                meshVertices.push_back(v.x);
+                meshVertices.push_back(v.y);
+                meshVertices.push_back(v.z);
+            }
+            if (!problem.empty()) break;
+            meshIndices.reserve(s.indices.size());
+            for (std::uint32_t i : s.indices) {
+                if (i >= s.vertices.size()) {
+                    problem = "mesh index out of range";
+                    break;
+                }
+                meshIndices.push_back(static_cast<int>(i));
+            }
+            if (!problem.empty()) break;
+            meshInterface = std::make_unique<btTriangleIndexVertexArray>(
+                static_cast<int>(meshIndices.size() / 3), meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
+                static_cast<int>(s.vertices.size()), meshVertices.data(), 3 * static_cast<int>(sizeof(float)));
+            collisionShape = std::make_unique<btBvhTriangleMeshShape>(meshInterface.get(), true);
+            volume = 0.0f;
+            break;
+        }
+    }
+    if (!problem.empty()) {
+        w.Log().Info("physics: collider refused (" + problem + "); it collides with nothing");
+        usable = false;
+        meshVertices.clear();
+        meshIndices.clear();
+        return;
+    }
+    if (!body || trigger) {
+        object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(collisionShape.get());
+        object->setUserPointer(this);
+        object->setUserIndex(bt::kColliderObject);
+        int flags = 0;
+        if (!body) {
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+            // Static objects never move by themselves: their bounds are not refreshed each step.
+            object->setActivationState(ISLAND_SLEEPING);
+        } else {
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            object->setActivationState(DISABLE_DEACTIVATION);
+        }
+        if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        object->setCollisionFlags(flags);
+        object->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
+    }
+}
+
+PhysicsCollider::~PhysicsCollider() = default;
+
+void PhysicsCollider::SetEnabled(bool on) {
+    if (on == enabled) return;
+    enabled = on;
+    world->ColliderEnabledChanged(*this);
+}
+
+void PhysicsCollider::SetPose(const glm::vec3& position, const glm::quat& rotation) {
+    localPosition = position;
+    localRotation = glm::normalize(rotation);
+    if (!usable) return;
+    if (!body) {
+        object->setWorldTransform(ToBt(localPosition, localRotation));
+        world->StaticColliderMoved(*this);
+    } else if (trigger) {
+        object->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
+    } else {
+        body->RebuildShape();
+        body->UpdateMassProperties();
+    }
+}
+
+glm::vec3 PhysicsCollider::WorldPosition() const {
+    if (!body) return localPosition;
+    return body->Position() + body->Rotation() * localPosition;
+}
+
+glm::quat PhysicsCollider::WorldRotation() const {
+    if (!body) return localRotation;
+    return body->Rotation() * localRotation;
+}
+
+}  // namespace racer

@@ -1,0 +1,105 @@
+#pragma once
+// A collision shape of the physics world: box, sphere, capsule or triangle mesh; static (no
+// body) or attached to a body with a body-local pose; solid or trigger (overlaps reported, no
+// collision response); enabled or not; on a physics layer 0..31 for ray masks.
+// Made and destroyed by PhysicsWorld; the world owns it.
+//
+// Limitations: a triangle mesh can only be static (one attached to a body is refused with a log
+// line and collides with nothing); shapes are not scaled (the caller bakes scale into sizes).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/PhysicsTypes.h"
+
+class btCollisionShape;
+class btCollisionObject;
+class btTriangleIndexVertexArray;
+struct btDbvtNode;
+
+namespace racer {
+
+class PhysicsWorld;
+class PhysicsBody;
+
+enum class ColliderShape : std::uint8_t { Box, Sphere, Capsule, Mesh };
+
+struct ColliderSettings {
+    ColliderShape shape = ColliderShape::Box;
+    glm::vec3 size{1.0f};      ///< box: full edge lengths (m), each > 0
+    float radius = 0.5f;       ///< sphere and capsule radius (m), > 0
+    float height = 2.0f;       ///< capsule: total height including both caps (m)
+    int direction = 1;         ///< capsule axis: 0 x, 1 y, 2 z (local)
+    std::vector<glm::vec3> vertices;        ///< mesh vertices in the collider's local frame (copied)
+    std::vector<std::uint32_t> indices;     ///< mesh triangles, three indices each (copied)
+    PhysicsBody* body = nullptr;            ///< attach to this body; null = static
+    glm::vec3 position{0.0f};               ///< body-local when attached, world when static
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< likewise
+    bool isTrigger = false;
+    int layer = 0;                          ///< 0..31
+    bool enabled = true;
+    void* user = nullptr;                   ///< opaque, for the binding (the collider component)
+};
+
+class PhysicsCollider {
+public:
+    ~PhysicsCollider();
+    PhysicsCollider(const PhysicsCollider&) = delete;
+    PhysicsCollider& operator=(const PhysicsCollider&) = delete;
+
+    ColliderShape Shape() const { return shape; }
+    bool IsTrigger() const { return trigger; }
+    /// Body it is attached to, or null for a static collider (not owned).
+    PhysicsBody* Body() const { return body; }
+    /// Stable id within the world; contact pairs are ordered by it.
+    std::uint32_t Id() const { return id; }
+
+    int Layer() const { return layer; }
+    void SetLayer(int value) { layer = value & 31; }
+
+    bool IsEnabled() const { return enabled; }
+    /// A disabled collider collides with nothing, is never hit by rays and reports nothing; its
+    /// pairs are dropped without an end event (enabling it again gives a new begin).
+    void SetEnabled(bool on);
+
+    /// Pose relative to the body when attached, world pose when static.
+    glm::vec3 LocalPosition() const { return localPosition; }
+    glm::quat LocalRotation() const { return localRotation; }
+    void SetPose(const glm::vec3& position, const glm::quat& rotation);
+    glm::vec3 WorldPosition() const;
+    glm::quat WorldRotation() const;
+
+    void* user = nullptr;  ///< opaque, for the binding
+
+private:
+    friend class PhysicsWorld;
+    friend class PhysicsBody;
+    PhysicsCollider(PhysicsWorld& world, std::uint32_t id, const ColliderSettings& s);
+    bool OwnsObject() const { return object != nullptr; }  // static or trigger-on-body
+
+    PhysicsWorld* world;
+    std::uint32_t id;
+    ColliderShape shape;
+    bool trigger;
+    bool enabled;
+    bool usable = true;  // false when the settings were refused (collides with nothing)
+    int layer;
+    PhysicsBody* body;
+    glm::vec3 localPosition;
+    glm::quat localRotation;
+    glm::vec3 halfExtents{0.5f};  // box
+    float radius = 0.5f;          // sphere, capsule
+    float halfSegment = 0.5f;     // capsule: half the length between the cap centres
+    int direction = 1;            // capsule axis
+    float volume = 1.0f;          // m³, shares the body's mass out among its solid colliders
+    std::vector<float> meshVertices;
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+    std::unique_ptr<btCollisionShape> collisionShape;
+    std::unique_ptr<btCollisionObject> object;  // own world object: static, or trigger on a body
+    btDbvtNode* staticLeaf = nullptr;           // leaf in the wheels' ground tree (static solids)
+    int childIndex = -1;                        // compound child when a solid on a body
+    bool inWorld = false;
+};
+
+}  // namespace racer

@@ -1,0 +1,473 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/ShapeRaycast.h"
+
+namespace racer {
+
+using bt::ToBt;
+using bt::ToGlm;
+
+namespace {
+
+PhysicsBody* BodyOf(const btCollisionObject* o) {
+    if (o->getUserIndex() == bt::kBodyObject) return static_cast<PhysicsBody*>(o->getUserPointer());
+    return static_cast<PhysicsCollider*>(o->getUserPointer())->Body();
+}
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
+
+}  // namespace
+
+// Pairs Bullet should look at: never two parts of the same body, never two static colliders.
+class PhysicsWorld::OverlapFilter final : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        return BodyOf(o0) != BodyOf(o1);
+    }
+};
+
+struct PhysicsWorld::RayScratch {
+    btAlignedObjectArray<const btDbvtNode*> stack;
+};
+
+PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger) {
+    configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    filter = std::make_unique<OverlapFilter>();
+    broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                         configuration.get());
+    dynamics->setGravity(ToBt(gravity));
+    // Static bounds never change by themselves; moved statics are refreshed where they move.
+    dynamics->setForceUpdateAllAabbs(false);
+    groundTree = std::make_unique<btDbvt>();
+    rayScratch = std::make_unique<RayScratch>();
+    rayScratch->stack.reserve(128);
+    touching.reserve(256);
+    found.reserve(256);
+    merged.reserve(256);
+    events.reserve(256);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    wheels.clear();
+    for (auto& c : colliders)
+        if (c) RemoveColliderObject(*c);
+    for (auto& b : bodies)
+        if (b->simulated) dynamics->removeRigidBody(b->body.get());
+    colliders.clear();
+    bodies.clear();
+    dynamics.reset();
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+    gravity = g;
+    dynamics->setGravity(ToBt(g));
+    for (auto& b : bodies) b->SetUseGravity(b->UseGravity());
+}
+
+// ---- set-up ----
+
+PhysicsBody* PhysicsWorld::CreateBody(const BodySettings& settings) {
+    bodies.push_back(std::unique_ptr<PhysicsBody>(new PhysicsBody(*this, settings)));
+    PhysicsBody* b = bodies.back().get();
+    dynamics->addRigidBody(b->body.get());
+    // addRigidBody sets world gravity and may change activation: restore ours.
+    b->body->setActivationState(DISABLE_DEACTIVATION);
+    b->SetUseGravity(b->UseGravity());
+    return b;
+}
+
+void PhysicsWorld::DestroyBody(PhysicsBody* b) {
+    if (!b) return;
+    while (!b->wheels.empty()) DestroyWheel(b->wheels.back());
+    while (!b->colliders.empty()) DestroyCollider(b->colliders.back());
+    if (b->simulated) dynamics->removeRigidBody(b->body.get());
+    auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& p) { return p.get() == b; });
+    if (it != bodies.end()) bodies.erase(it);
+}
+
+void PhysicsWorld::SetBodySimulated(PhysicsBody& b, bool on) {
+    if (b.simulated == on) return;
+    b.simulated = on;
+    if (on) {
+        dynamics->addRigidBody(b.body.get());
+        b.body->setActivationState(DISABLE_DEACTIVATION);
+        b.SetUseGravity(b.UseGravity());
+    } else {
+        dynamics->removeRigidBody(b.body.get());
+    }
+}
+
+PhysicsCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) {
+    const auto id = static_cast<std::uint32_t>(colliders.size());
+    colliders.push_back(std::unique_ptr<PhysicsCollider>(new PhysicsCollider(*this, id, settings)));
+    PhysicsCollider* c = colliders.back().get();
+    if (c->body) {
+        c->body->colliders.push_back(c);
+        if (!c->trigger) {
+            c->body->RebuildShape();
+            c->body->UpdateMassProperties();
+        }
+    }
+    if (c->enabled) AddColliderObject(*c);
+    return c;
+}
+
+void PhysicsWorld::DestroyCollider(PhysicsCollider* c) {
+    if (!c) return;
+    DropPairsOf(*c);
+    RemoveColliderObject(*c);
+    if (PhysicsBody* b = c->body) {
+        b->colliders.erase(std::find(b->colliders.begin(), b->colliders.end(), c));
+        if (!c->trigger) {
+            b->RebuildShape();
+            b->UpdateMassProperties();
+        }
+    }
+    colliders[c->id].reset();
+}
+
+PhysicsWheel* PhysicsWorld::CreateWheel(PhysicsBody& body, const WheelSettings& settings) {
+    wheels.push_back(std::unique_ptr<PhysicsWheel>(new PhysicsWheel(*this, body, settings)));
+    body.wheels.push_back(wheels.back().get());
+    return wheels.back().get();
+}
+
+void PhysicsWorld::DestroyWheel(PhysicsWheel* w) {
+    if (!w) return;
+    auto& own = w->body->wheels;
+    own.erase(std::find(own.begin(), own.end(), w));
+    auto it = std::find_if(wheels.begin(), wheels.end(), [w](const auto& p) { return p.get() == w; });
+    if (it != wheels.end()) wheels.erase(it);
+}
+
+void PhysicsWorld::AddColliderObject(PhysicsCollider& c) {
+    if (!c.usable || c.inWorld) return;
+    if (c.object) {
+        if (c.body) c.object->setWorldTransform(ToBt(c.WorldPosition(), c.WorldRotation()));
+        dynamics->addCollisionObject(c.object.get());
+        if (!c.body) {
+            c.object->setActivationState(ISLAND_SLEEPING);
+            groundTreeDirty = true;
+        }
+        if (!c.body && !c.trigger) {
+            btVector3 mn, mx;
+            c.collisionShape->getAabb(c.object->getWorldTransform(), mn, mx);
+            c.staticLeaf = groundTree->insert(btDbvtVolume::FromMM(mn, mx), &c);
+            groundTreeDirty = true;
+        }
+    }
+    c.inWorld = true;
+}
+
+void PhysicsWorld::RemoveColliderObject(PhysicsCollider& c) {
+    if (!c.inWorld) return;
+    if (c.object) dynamics->removeCollisionObject(c.object.get());
+    if (c.staticLeaf) {
+        groundTree->remove(c.staticLeaf);
+        c.staticLeaf = nullptr;
+        groundTreeDirty = true;
+    }
+    c.inWorld = false;
+}
+
+void PhysicsWorld::ColliderEnabledChanged(PhysicsCollider& c) {
+    if (!c.enabled) DropPairsOf(c);
+    if (c.object) {
+        if (c.enabled) AddColliderObject(c);
+        else RemoveColliderObject(c);
+    } else {
+        c.inWorld = c.enabled && c.usable;
+    }
+    if (c.body && !c.trigger) c.body->RebuildShape();
+}
+
+void PhysicsWorld::StaticColliderMoved(PhysicsCollider& c) {
+    if (!c.inWorld || !c.object) return;
+    dynamics->updateSingleAabb(c.object.get());
+    if (c.staticLeaf) {
+        btVector3 mn, mx;
+        c.collisionShape->getAabb(c.object->getWorldTransform(), mn, mx);
+        btDbvtVolume v = btDbvtVolume::FromMM(mn, mx);
+        groundTree->update(c.staticLeaf, v);
+    }
+}
+
+void PhysicsWorld::DropPairsOf(const PhysicsCollider& c) {
+    touching.erase(std::remove_if(touching.begin(), touching.end(),
+                                  [&c](const Pair& p) { return p.a == &c || p.b == &c; }),
+                   touching.end());
+}
+
+// ---- stepping ----
+
+void PhysicsWorld::Step(float dt) {
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    using Clock = std::chrono::steady_clock;
+    auto micros = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::micro>(b - a).count();
+    };
+    const auto t0 = Clock::now();
+    for (auto& b : bodies) b->SyncTriggers();
+
+    // Wheels: every body's velocity as it will be after this step's outside forces (gravity and
+    // what the game added), so the tyres hold a car at rest instead of letting it creep.
+    for (auto& b : bodies) {
+        b->groundedWheels = 0;
+        if (b->wheels.empty()) continue;
+        btRigidBody& rb = *b->body;
+        btVector3 v = rb.getLinearVelocity() + rb.getTotalForce() * (rb.getInvMass() * dt);
+        if (b->useGravity) v += ToBt(gravity) * dt;
+        const btVector3 w = rb.getAngularVelocity() + (rb.getInvInertiaTensorWorld() * rb.getTotalTorque()) * dt;
+        b->predictedVelocity = ToGlm(v);
+        b->predictedAngularVelocity = ToGlm(w);
+    }
+    if (groundTreeDirty) {
+        // Leaves inserted one by one (a ring of barriers round a road) make a poor tree for
+        // short rays; a top-down rebuild once after set-up keeps the suspension rays cheap.
+        groundTree->optimizeTopDown();
+        // The broadphase's own trees get the same treatment for the same reason (sensor rays).
+        broadphase->optimize();
+        groundTreeDirty = false;
+    }
+    for (auto& w : wheels) w->CastSuspension(dt);
+    for (auto& w : wheels) w->ApplyForces(dt);
+    const auto t1 = Clock::now();
+
+    dynamics->stepSimulation(dt, 0, dt);
+    const auto t2 = Clock::now();
+
+    for (auto& b : bodies) {
+        if (b->kinematic || !b->simulated) continue;
+        btRigidBody& rb = *b->body;
+        if (b->drag > 0.0f) rb.setLinearVelocity(rb.getLinearVelocity() * std::max(0.0f, 1.0f - b->drag * dt));
+        if (b->angularDrag > 0.0f)
+            rb.setAngularVelocity(rb.getAngularVelocity() * std::max(0.0f, 1.0f - b->angularDrag * dt));
+    }
+    UpdateContacts();
+    const auto t3 = Clock::now();
+    timings.wheels = micros(t0, t1);
+    timings.simulation = micros(t1, t2);
+    timings.contacts = micros(t2, t3);
+}
+
+PhysicsCollider* PhysicsWorld::ResolveCollider(const btCollisionObject* o, int childIndex) const {
+    if (o->getUserIndex() == bt::kColliderObject) return static_cast<PhysicsCollider*>(o->getUserPointer());
+    const auto* b = static_cast<const PhysicsBody*>(o->getUserPointer());
+    if (childIndex >= 0 && childIndex < static_cast<int>(b->childColliders.size())) return b->childColliders[childIndex];
+    if (b->childColliders.size() == 1) return b->childColliders[0];
+    return nullptr;
+}
+
+void PhysicsWorld::UpdateContacts() {
+    found.clear();
+    const int count = dispatcher->getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const int n = m->getNumContacts();
+        if (n == 0) continue;
+        int best = 0;
+        for (int k = 1; k < n; ++k)
+            if (m->getContactPoint(k).getDistance() < m->getContactPoint(best).getDistance()) best = k;
+        const btManifoldPoint& pt = m->getContactPoint(best);
+        if (pt.getDistance() > kContactSlop) continue;
+        PhysicsCollider* c0 = ResolveCollider(m->getBody0(), pt.m_index0);
+        PhysicsCollider* c1 = ResolveCollider(m->getBody1(), pt.m_index1);
+        if (!c0 || !c1 || c0 == c1 || !c0->enabled || !c1->enabled) continue;
+        Pair p;
+        const bool swap = c1->id < c0->id;
+        p.a = swap ? c1 : c0;
+        p.b = swap ? c0 : c1;
+        p.key = PairKey(p.a->id, p.b->id);
+        p.trigger = c0->trigger || c1->trigger;
+        p.point = p.normal = p.relativeVelocity = glm::vec3(0.0f);
+        if (!p.trigger) {
+            const btVector3 at = pt.getPositionWorldOnB();
+            // Bullet's normal points from body1 towards body0; ours from b towards a.
+            const btVector3 nB = pt.m_normalWorldOnB;
+            p.point = ToGlm(at);
+            p.normal = ToGlm(swap ? -nB : nB);
+            const glm::vec3 va = p.a->body ? p.a->body->PointVelocity(p.point) : glm::vec3(0.0f);
+            const glm::vec3 vb = p.b->body ? p.b->body->PointVelocity(p.point) : glm::vec3(0.0f);
+            p.relativeVelocity = vb - va;
+        }
+        found.push_back(p);
+    }
+    std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    found.erase(std::unique(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                found.end());
+
+    // Merge last step's pairs with this step's: both = persist, new = begin, gone = end.
+    events.clear();
+    std::size_t i = 0, j = 0;
+    auto emit = [this](ContactPhase phase, const Pair& p) {
+        ContactEvent e;
+        e.phase = phase;
+        e.trigger = p.trigger;
+        e.a = p.a;
+        e.b = p.b;
+        if (phase != ContactPhase::End) {
+            e.point = p.point;
+            e.normal = p.normal;
+            e.relativeVelocity = p.relativeVelocity;
+        }
+        events.push_back(e);
+    };
+    while (i < touching.size() || j < found.size()) {
+        if (j == found.size() || (i < touching.size() && touching[i].key < found[j].key)) {
+            emit(ContactPhase::End, touching[i++]);
+        } else if (i == touching.size() || found[j].key < touching[i].key) {
+            emit(ContactPhase::Begin, found[j++]);
+        } else {
+            emit(ContactPhase::Persist, found[j]);
+            ++i;
+            ++j;
+        }
+    }
+    touching.swap(found);
+}
+
+// ---- ray casts ----
+
+struct PhysicsWorld::RayState {
+    btVector3 origin, dir;
+    btScalar maxDistance;
+    std::uint32_t mask;
+    bool hitTriggers;
+    PhysicsCollider* best = nullptr;
+    ShapeRayResult hit;
+};
+
+void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c, const btTransform& t) const {
+    if (!c->enabled || !c->usable || !(q.mask & (1u << c->layer))) return;
+    if (c->trigger && !q.hitTriggers) return;
+    const btScalar limit = q.best ? q.hit.distance : q.maxDistance;
+    ShapeRayResult r;
+    bool ok = false;
+    switch (c->shape) {
+        case ColliderShape::Box: ok = RayBox(t, ToBt(c->halfExtents), q.origin, q.dir, limit, r); break;
+        case ColliderShape::Sphere: ok = RaySphere(t, c->radius, q.origin, q.dir, limit, r); break;
+        case ColliderShape::Capsule:
+            ok = RayCapsule(t, c->radius, c->halfSegment, c->direction, q.origin, q.dir, limit, r);
+            break;
+        case ColliderShape::Mesh:
+            ok = RayMesh(t, *static_cast<btBvhTriangleMeshShape*>(c->collisionShape.get()), q.origin, q.dir, limit, r);
+            break;
+    }
+    if (ok && (!q.best || r.distance < q.hit.distance)) {
+        q.best = c;
+        q.hit = r;
+    }
+}
+
+namespace {
+
+// Prepares Bullet's cached ray data the way its own world ray test does.
+template <typename Callback>
+void SetUpRay(Callback& cb, const btVector3& from, const btVector3& to) {
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+        cb.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
+    }
+    cb.m_lambda_max = dir.dot(to - from);
+}
+
+bool MakeRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, btVector3& o, btVector3& d,
+             btScalar& length) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0.0f)) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    o = ToBt(origin);
+    d = ToBt(direction / len);
+    length = std::min(maxDistance, PhysicsWorld::kMaxRayDistance);
+    return true;
+}
+
+void Fill(const PhysicsCollider* c, const ShapeRayResult& r, const btVector3& o, const btVector3& d, RaycastHit& out) {
+    out.collider = const_cast<PhysicsCollider*>(c);
+    out.user = c->user;
+    out.distance = static_cast<float>(r.distance);
+    out.point = ToGlm(o + d * r.distance);
+    out.normal = ToGlm(r.normal);
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           std::uint32_t layerMask, RaycastHit& out) const {
+    RayState q;
+    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
+    q.mask = layerMask;
+    q.hitTriggers = queriesHitTriggers;
+
+    struct Visit final : btBroadphaseRayCallback {
+        const PhysicsWorld* world;
+        RayState* q;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == bt::kColliderObject) {
+                world->TestRay(*q, static_cast<PhysicsCollider*>(o->getUserPointer()), o->getWorldTransform());
+                return true;
+            }
+            const auto* b = static_cast<const PhysicsBody*>(o->getUserPointer());
+            const btTransform& t = o->getWorldTransform();
+            for (std::size_t i = 0; i < b->childColliders.size(); ++i)
+                world->TestRay(*q, b->childColliders[i], t * b->compound->getChildTransform(static_cast<int>(i)));
+            return true;
+        }
+    } visit;
+    visit.world = this;
+    visit.q = &q;
+    const btVector3 to = q.origin + q.dir * q.maxDistance;
+    SetUpRay(visit, q.origin, to);
+    broadphase->rayTest(q.origin, to, visit);
+    if (!q.best) return false;
+    Fill(q.best, q.hit, q.origin, q.dir, out);
+    return true;
+}
+
+bool PhysicsWorld::RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                 RaycastHit& out) const {
+    RayState q;
+    if (!groundTree->m_root || !MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
+    q.mask = ~0u;
+    q.hitTriggers = false;
+    struct Visit final : btDbvt::ICollide {
+        const PhysicsWorld* world;
+        RayState* q;
+        void Process(const btDbvtNode* leaf) override {
+            auto* c = static_cast<PhysicsCollider*>(leaf->data);
+            world->TestRay(*q, c, c->object->getWorldTransform());
+        }
+    } visit;
+    visit.world = this;
+    visit.q = &q;
+    const btVector3 to = q.origin + q.dir * q.maxDistance;
+    struct RayData {
+        btVector3 m_rayDirectionInverse;
+        unsigned int m_signs[3];
+        btScalar m_lambda_max;
+    } ray;
+    SetUpRay(ray, q.origin, to);
+    groundTree->rayTestInternal(groundTree->m_root, q.origin, to, ray.m_rayDirectionInverse, ray.m_signs,
+                                ray.m_lambda_max, btVector3(0, 0, 0), btVector3(0, 0, 0), rayScratch->stack, visit);
+    if (!q.best) return false;
+    Fill(q.best, q.hit, q.origin, q.dir, out);
+    return true;
+}
+
+}  // namespace racer

@@ -1,0 +1,146 @@
+#pragma once
+// One Bullet dynamics world: bodies, colliders, wheels, contacts and ray casts, stepped once per
+// fixed step, single-threaded and deterministic (the same inputs give bit-identical results).
+//
+// Step(dt), in this order:
+//   1. trigger colliders on bodies follow their bodies;
+//   2. wheels: suspension rays (pass 1), then tyre forces and spin (pass 2), added to the bodies;
+//   3. one Bullet step of dt (no internal substeps; gravity (0, -9.81, 0));
+//   4. drag: velocity *= max(0, 1 - drag * dt), angular velocity likewise with angular drag;
+//   5. contacts: begin / persist / end per collider pair, into Events().
+//
+// Contacts. A solid pair is two solid colliders with contact points within kContactSlop; a
+// trigger pair is a trigger overlapping any collider where at least one side is on a body.
+// Bullet finds contacts on the poses at the start of the step, so the events of a step describe
+// the configuration that step's solver saw. Each pair gets one event per step: Begin the first
+// step it touches, Persist each later step, End the first step it no longer does. A collider
+// that is disabled or destroyed drops its pairs silently: no End is reported for them, and
+// enabling it again reports a new Begin. Trigger overlaps are sampled once per step, so a
+// crossing is seen only if (volume depth + body length along the path) > speed * dt; at 0.02 s
+// steps and 70 m/s that is 1.4 m: keep trigger volumes at least 1.5 m deep.
+//
+// Ray casts. A ray hits solid and (if queriesHitTriggers) trigger colliders whose layer bit is
+// in the mask; disabled colliders are never hit. A box, sphere or capsule that contains the
+// ray's origin is not hit (so a sensor ray starting inside a trigger volume sees past it);
+// triangle meshes are hit from either side, the normal facing the ray's origin.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/PhysicsBody.h"
+#include "platform/physics/PhysicsCollider.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/PhysicsWheel.h"
+
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btDbvtBroadphase;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+class btTransform;
+struct btDbvt;
+struct btDbvtNode;
+
+namespace racer {
+
+class Logger;
+
+class PhysicsWorld {
+public:
+    static constexpr float kContactSlop = 0.01f;  ///< m: solid points this far apart still touch
+    static constexpr float kMaxRayDistance = 1.0e5f;  ///< m: longer rays are cut to this
+
+    /// Bad content (refused settings) is reported through `log`, one line each.
+    explicit PhysicsWorld(Logger& log);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// Advances the world by dt seconds (normally 0.02); see the order above.
+    void Step(float dt);
+
+    // Set-up (allocates; do it when a scene starts, not every step).
+    PhysicsBody* CreateBody(const BodySettings& settings);
+    /// Destroys the body with its attached colliders and wheels.
+    void DestroyBody(PhysicsBody* body);
+    /// Takes a body out of the simulation (it keeps its state) or puts it back.
+    void SetBodySimulated(PhysicsBody& body, bool on);
+    PhysicsCollider* CreateCollider(const ColliderSettings& settings);
+    void DestroyCollider(PhysicsCollider* collider);
+    PhysicsWheel* CreateWheel(PhysicsBody& body, const WheelSettings& settings);
+    void DestroyWheel(PhysicsWheel* wheel);
+
+    /// Where the last Step's time went (microseconds of wall-clock time), for benchmarks and
+    /// the debug overlay.
+    struct StepTimings {
+        double wheels = 0;      ///< suspension rays, tyre forces and spin
+        double simulation = 0;  ///< the Bullet step (collision detection, solver, integration)
+        double contacts = 0;    ///< drag and contact bookkeeping
+    };
+    const StepTimings& LastStepTimings() const { return timings; }
+
+    /// The contact events of the last Step, ordered by pair; reused from step to step.
+    const std::vector<ContactEvent>& Events() const { return events; }
+
+    /// Closest hit along a ray; false if none. `direction` need not be unit length.
+    bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                 std::uint32_t layerMask, RaycastHit& out) const;
+    /// Whether ray casts report trigger colliders (default true).
+    bool queriesHitTriggers = true;
+
+    glm::vec3 Gravity() const { return gravity; }
+    void SetGravity(const glm::vec3& g);
+
+    std::size_t BodyCount() const { return bodies.size(); }
+    Logger& Log() const { return log; }
+
+private:
+    friend class PhysicsBody;
+    friend class PhysicsCollider;
+    friend class PhysicsWheel;
+    struct Pair {
+        std::uint64_t key;
+        PhysicsCollider* a;
+        PhysicsCollider* b;
+        bool trigger;
+        glm::vec3 point, normal, relativeVelocity;
+    };
+    class OverlapFilter;
+
+    void AddColliderObject(PhysicsCollider& c);
+    void RemoveColliderObject(PhysicsCollider& c);
+    void ColliderEnabledChanged(PhysicsCollider& c);
+    void StaticColliderMoved(PhysicsCollider& c);
+    void DropPairsOf(const PhysicsCollider& c);
+    void UpdateContacts();
+    PhysicsCollider* ResolveCollider(const btCollisionObject* object, int childIndex) const;
+    /// Ray against the static solid colliders only (the wheels' ground).
+    bool RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& out) const;
+    struct RayState;
+    void TestRay(RayState& q, PhysicsCollider* c, const btTransform& t) const;
+
+    Logger& log;
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<OverlapFilter> filter;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<btDbvt> groundTree;  // static solid colliders, walked by the suspension rays
+    bool groundTreeDirty = false;        // rebalance before the next step's rays
+    struct RayScratch;
+    std::unique_ptr<RayScratch> rayScratch;  // persistent traversal stacks (no per-ray allocation)
+
+    std::vector<std::unique_ptr<PhysicsBody>> bodies;
+    std::vector<std::unique_ptr<PhysicsCollider>> colliders;  // indexed by id; null once destroyed
+    std::vector<std::unique_ptr<PhysicsWheel>> wheels;
+    std::vector<Pair> touching;   // pairs that touched last step, sorted by key
+    std::vector<Pair> found;      // scratch: pairs found this step
+    std::vector<Pair> merged;     // scratch
+    std::vector<ContactEvent> events;
+    StepTimings timings;
+};
+
+}  // namespace racer

@@ -1,0 +1,158 @@
+#include "platform/physics/ShapeRaycast.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <cmath>
+
+namespace racer {
+
+namespace {
+
+// The ray in the shape's local frame.
+void ToLocal(const btTransform& shape, const btVector3& origin, const btVector3& dir, btVector3& o, btVector3& d) {
+    const btMatrix3x3& r = shape.getBasis();
+    o = r.transpose() * (origin - shape.getOrigin());
+    d = r.transpose() * dir;
+}
+
+// Smallest t >= 0 where |o + t d| = radius, the origin being outside; false if none.
+bool SphereEntry(const btVector3& o, const btVector3& d, btScalar radius, btScalar& t) {
+    const btScalar b = o.dot(d);
+    const btScalar c = o.dot(o) - radius * radius;
+    if (c <= 0) return false;  // inside
+    if (b > 0) return false;   // pointing away
+    const btScalar disc = b * b - d.dot(d) * c;
+    if (disc < 0) return false;
+    t = (-b - std::sqrt(disc)) / d.dot(d);
+    return t >= 0;
+}
+
+}  // namespace
+
+bool RayBox(const btTransform& shape, const btVector3& h, const btVector3& origin, const btVector3& dir,
+            btScalar maxDistance, ShapeRayResult& out) {
+    btVector3 o, d;
+    ToLocal(shape, origin, dir, o, d);
+    if (std::fabs(o.x()) < h.x() && std::fabs(o.y()) < h.y() && std::fabs(o.z()) < h.z()) return false;
+    // Slab test: the entry is the largest of the per-axis near distances.
+    btScalar tNear = -BT_LARGE_FLOAT, tFar = BT_LARGE_FLOAT;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < btScalar(1e-12)) {
+            if (o[i] < -h[i] || o[i] > h[i]) return false;
+            continue;
+        }
+        const btScalar inv = btScalar(1) / d[i];
+        btScalar t0 = (-h[i] - o[i]) * inv;
+        btScalar t1 = (h[i] - o[i]) * inv;
+        btScalar s = -1;  // entering through the -h face
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > tNear) {
+            tNear = t0;
+            axis = i;
+            sign = s;
+        }
+        if (t1 < tFar) tFar = t1;
+        if (tNear > tFar) return false;
+    }
+    if (axis < 0 || tNear < 0 || tNear > maxDistance) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    out.distance = tNear;
+    out.normal = shape.getBasis() * n;
+    return true;
+}
+
+bool RaySphere(const btTransform& shape, btScalar radius, const btVector3& origin, const btVector3& dir,
+               btScalar maxDistance, ShapeRayResult& out) {
+    const btVector3 o = origin - shape.getOrigin();
+    btScalar t;
+    if (!SphereEntry(o, dir, radius, t) || t > maxDistance) return false;
+    out.distance = t;
+    out.normal = (o + dir * t).normalized();
+    return true;
+}
+
+bool RayCapsule(const btTransform& shape, btScalar radius, btScalar halfSegment, int axis, const btVector3& origin,
+                const btVector3& dir, btScalar maxDistance, ShapeRayResult& out) {
+    btVector3 o, d;
+    ToLocal(shape, origin, dir, o, d);
+    const btScalar r2 = radius * radius;
+    // Inside: distance from the segment below the radius.
+    {
+        btVector3 q(0, 0, 0);  // the closest point of the segment
+        q[axis] = btClamped(o[axis], -halfSegment, halfSegment);
+        if ((o - q).length2() < r2) return false;
+    }
+    btScalar best = BT_LARGE_FLOAT;
+    btVector3 bestNormal(0, 0, 0);
+    // Side: the infinite cylinder around the axis, limited to the segment.
+    const int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+    const btScalar A = d[a1] * d[a1] + d[a2] * d[a2];
+    if (A > btScalar(1e-12)) {
+        const btScalar B = o[a1] * d[a1] + o[a2] * d[a2];
+        const btScalar C = o[a1] * o[a1] + o[a2] * o[a2] - r2;
+        const btScalar disc = B * B - A * C;
+        if (disc >= 0) {
+            const btScalar t = (-B - std::sqrt(disc)) / A;
+            const btScalar along = o[axis] + t * d[axis];
+            if (t >= 0 && along >= -halfSegment && along <= halfSegment) {
+                best = t;
+                btVector3 p = o + d * t;
+                p[axis] = 0;
+                bestNormal = p.normalized();
+            }
+        }
+    }
+    // Caps.
+    for (int s = -1; s <= 1; s += 2) {
+        btVector3 c(0, 0, 0);
+        c[axis] = s * halfSegment;
+        btScalar t;
+        if (SphereEntry(o - c, d, radius, t) && t < best) {
+            best = t;
+            bestNormal = (o + d * t - c).normalized();
+        }
+    }
+    if (best > maxDistance) return false;
+    out.distance = best;
+    out.normal = shape.getBasis() * bestNormal;
+    return true;
+}
+
+namespace {
+
+struct ClosestTriangle final : btTriangleRaycastCallback {
+    ClosestTriangle(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to, 0) {}
+    btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int, int) override {
+        if (fraction < m_hitFraction) {
+            normal = normalLocal;
+            hit = true;
+            return fraction;
+        }
+        return m_hitFraction;
+    }
+    btVector3 normal{0, 0, 0};
+    bool hit = false;
+};
+
+}  // namespace
+
+bool RayMesh(const btTransform& shape, btBvhTriangleMeshShape& mesh, const btVector3& origin, const btVector3& dir,
+             btScalar maxDistance, ShapeRayResult& out) {
+    btVector3 o, d;
+    ToLocal(shape, origin, dir, o, d);
+    const btVector3 to = o + d * maxDistance;
+    ClosestTriangle cb(o, to);
+    mesh.performRaycast(&cb, o, to);
+    if (!cb.hit) return false;
+    out.distance = cb.m_hitFraction * maxDistance;
+    out.normal = (shape.getBasis() * cb.normal).normalized();
+    return true;
+}
+
+}  // namespace racer

@@ -1,0 +1,162 @@
+// The physics components in a tiny scene run by the engine's frame loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/physics/Colliders.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/WheelCollider.h"
+#include "tests/support/EngineFixture.h"
+
+namespace racer::test {
+namespace {
+
+// Writes every contact hook it gets as "<hook> <other tag>".
+struct ContactRecorder final : Component {
+    std::vector<std::string> seen;
+    void OnTriggerBegin(const Contact& c) override { seen.push_back("trigger begin " + std::string(c.OtherTag())); }
+    void OnTriggerPersist(const Contact& c) override { persists += c.OtherTag() == "Circuit"; }
+    void OnTriggerEnd(const Contact& c) override { seen.push_back("trigger end " + std::string(c.OtherTag())); }
+    void OnCollisionBegin(const Contact& c) override { seen.push_back("collision begin " + std::string(c.OtherTag())); }
+    void OnCollisionEnd(const Contact& c) override { seen.push_back("collision end " + std::string(c.OtherTag())); }
+    int persists = 0;
+};
+
+struct BindingTest : ::testing::Test {
+    EngineFixture f;
+    std::unique_ptr<Scene> scene = f.NewScene();
+
+    GameObject& Ground() {
+        GameObject& g = scene->CreateObject("Ground");
+        g.SetTag("Terrain");
+        g.SetLocalPosition({0, -0.5f, 0});
+        g.AddComponent<BoxCollider>().size = {100, 1, 400};
+        return g;
+    }
+    GameObject& Volume(const char* tag, Vec3 at, Vec3 size) {
+        GameObject& v = scene->CreateObject(tag);
+        v.SetTag(tag);
+        v.SetLocalPosition(at);
+        auto& box = v.AddComponent<BoxCollider>();
+        box.size = size;
+        box.isTrigger = true;
+        return v;
+    }
+    // A car object tagged "Player": body on the root, the chassis box on a child, four wheels.
+    GameObject& Car(Vec3 at) {
+        GameObject& car = scene->CreateObject("Car");
+        car.SetTag("Player");
+        car.SetLocalPosition(at);
+        auto& rb = car.AddComponent<RigidBody>();
+        rb.mass = 1200.0f;
+        GameObject& chassis = car.CreateChild("Chassis");
+        chassis.SetLocalPosition({0, 0.5f, 0});
+        chassis.AddComponent<BoxCollider>().size = {1.8f, 0.6f, 4.0f};
+        const Vec3 mounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+        for (int i = 0; i < 4; ++i) {
+            GameObject& w = car.CreateChild("Wheel" + std::to_string(i));
+            w.SetLocalPosition(mounts[i]);
+            w.AddComponent<WheelCollider>().radius = 0.35f;
+        }
+        car.AddComponent<ContactRecorder>();
+        return car;
+    }
+    std::vector<WheelCollider*> WheelsOf(GameObject& car) {
+        std::vector<WheelCollider*> out;
+        car.GetComponentsInChildren(out);
+        return out;
+    }
+};
+
+TEST_F(BindingTest, CarDrivesThroughTriggerVolumesAndBothSidesHearIt) {
+    Ground();
+    GameObject& circuit = Volume("Circuit", {0, 1, 0}, {20, 4, 300});
+    GameObject& start = Volume("StartTrigger", {0, 1, 20}, {20, 4, 2});
+    auto& startRecorder = start.AddComponent<ContactRecorder>();
+    GameObject& car = Car({0, 0.42f, 0});
+    Scene& s = f.Activate(std::move(scene));
+    (void)circuit;
+    auto* recorder = car.GetComponent<ContactRecorder>();
+    f.engine.RunFor(1.0f);
+    for (WheelCollider* w : WheelsOf(car)) {
+        EXPECT_TRUE(w->IsGrounded());
+        w->motorTorque = 500.0f;
+    }
+    f.engine.RunFor(6.0f);
+    EXPECT_GT(car.Position().z, 25.0f);  // the object follows its body
+    EXPECT_GT(WheelsOf(car)[0]->Rpm(), 0.0f);
+    const std::vector<std::string> expected = {"trigger begin Circuit", "trigger begin StartTrigger",
+                                               "trigger end StartTrigger"};
+    EXPECT_EQ(recorder->seen, expected);
+    EXPECT_GT(recorder->persists, 10);
+    // The volume's own components hear the car's chassis (its object's tag is the child's).
+    EXPECT_EQ(startRecorder.seen.size(), 2u);
+    (void)s;
+}
+
+TEST_F(BindingTest, TeleportingTheObjectMovesTheBody) {
+    Ground();
+    GameObject& box = scene->CreateObject("Crate");
+    box.SetLocalPosition({0, 5, 0});
+    box.AddComponent<RigidBody>();
+    box.AddComponent<BoxCollider>();
+    f.Activate(std::move(scene));
+    f.engine.RunFor(2.0f);
+    EXPECT_NEAR(box.Position().y, 0.5f, 0.05f);  // fell and rests on the ground
+    box.SetPosition({10, 3, 7});
+    f.engine.RunFor(0.1f);
+    EXPECT_NEAR(box.Position().x, 10.0f, 1e-3f);
+    EXPECT_NEAR(box.Position().z, 7.0f, 1e-3f);
+    EXPECT_LT(box.Position().y, 3.0f);  // and it falls from there
+    EXPECT_GT(box.Position().y, 2.5f);
+}
+
+TEST_F(BindingTest, DisabledCollidersAreSilentAndRaysSeeTagsThroughTheSystem) {
+    Ground();
+    Volume("Circuit", {0, 1, 0}, {20, 4, 300});
+    GameObject& barrier = scene->CreateObject("Barrier");
+    barrier.SetTag("CircuitBarrier");
+    barrier.SetLayer(4);
+    barrier.SetLocalPosition({0, 0.5f, 10});
+    barrier.AddComponent<BoxCollider>().size = {10, 1, 1};
+    GameObject& car = Car({0, 0.42f, 0});
+    Scene& s = f.Activate(std::move(scene));
+    f.engine.RunFor(0.5f);
+    auto* recorder = car.GetComponent<ContactRecorder>();
+    ASSERT_EQ(recorder->seen, std::vector<std::string>{"trigger begin Circuit"});
+
+    // Blinking as the opponents do: every collider off (wheels too), then the wheels back on.
+    std::vector<Collider*> all;
+    car.GetComponentsInChildren(all);
+    for (Collider* c : all) c->SetEnabled(false);
+    for (WheelCollider* w : WheelsOf(car)) w->SetEnabled(true);
+    recorder->seen.clear();
+    f.engine.RunFor(0.5f);
+    EXPECT_TRUE(recorder->seen.empty());  // no end for the volume it is still in
+    EXPECT_TRUE(WheelsOf(car)[0]->IsGrounded());
+    for (Collider* c : all) c->SetEnabled(true);
+    f.engine.RunFor(0.1f);
+    EXPECT_EQ(recorder->seen, std::vector<std::string>{"trigger begin Circuit"});
+
+    auto& physics = s.System<PhysicsSystem>();
+    SceneRaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({0, 0.5f, 3}, {0, 0, 1}, 20.0f, ~0u, hit));
+    EXPECT_EQ(hit.Tag(), "CircuitBarrier");
+    EXPECT_EQ(hit.object, &barrier);
+    EXPECT_NEAR(hit.distance, 6.5f, 1e-3f);
+    EXPECT_FALSE(physics.Raycast({0, 0.5f, 3}, {0, 0, 1}, 20.0f, ~(1u << 4), hit));
+}
+
+TEST_F(BindingTest, WheelWithoutABodyIsOneLogLine) {
+    GameObject& lone = scene->CreateObject("Lone");
+    lone.AddComponent<WheelCollider>();
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(3);
+    EXPECT_TRUE(f.log.Contains("physics: wheel collider on \"Lone\" has no rigid body; it does nothing"));
+    EXPECT_EQ(lone.GetComponent<WheelCollider>()->Rpm(), 0.0f);
+}
+
+}  // namespace
+}  // namespace racer::test
