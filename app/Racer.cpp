@@ -10,6 +10,7 @@
 #include "app/Registration.h"
 #include "app/RunObservers.h"
 #include "app/StateCommands.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
@@ -95,6 +96,8 @@ int RunRacer(int argc, char** argv) {
         log.Info("racer: the first scene failed to load");
         return 1;
     }
+    // Headless runs open no device; the output still gives sources their clips' real lengths.
+    AudioOutput audio;
     RunObservers observers(o, engine, log);
     engine.SetActiveScene(std::move(scene));
     observers.SceneStarted();
@@ -107,6 +110,7 @@ int RunRacer(int argc, char** argv) {
         if (o.frames && frames >= *o.frames) break;
         if (engine.Time().RealTime() >= limit) break;
         engine.RunFrame();
+        audio.Update(engine);
         ++frames;
         if (engine.ActiveSceneIndex() != lastScene || engine.ActiveScene() != observers.Scene()) {
             lastScene = engine.ActiveSceneIndex();

@@ -1,0 +1,202 @@
+#include "platform/audio/ClipLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace racer {
+namespace {
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kRate = static_cast<float>(ClipLibrary::kSampleRate);
+
+std::size_t SampleCount(float seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
+
+// Equal-tempered pitch of a MIDI note number (69 = A4 = 440 Hz).
+float NoteHz(int midi) { return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f); }
+
+// Scales the clip so its loudest sample has this magnitude: each clip's `volume` 1 is then its
+// intended loudness whatever the synthesis sums to.
+void Normalise(std::vector<float>& samples, float peak) {
+    float largest = 0.0f;
+    for (float s : samples) largest = std::max(largest, std::fabs(s));
+    if (largest <= 0.0f) return;
+    const float gain = peak / largest;
+    for (float& s : samples) s *= gain;
+}
+
+// Deterministic white noise in -1..1 (a 32-bit LCG; the seed fixes every run's skid sound).
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : state(seed) {}
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 23) - 1.0f;
+    }
+
+private:
+    std::uint32_t state;
+};
+
+// A beep: a sine with a little of its octave, a 5 ms attack (no click at the start), a slow
+// decay while held and a linear release to silence at the end.
+AudioClip Beep(const char* name, float hz, float seconds, float release) {
+    AudioClip clip{name, ClipLibrary::kSampleRate, false, std::vector<float>(SampleCount(seconds))};
+    const float attack = 0.005f;
+    for (std::size_t i = 0; i < clip.samples.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        float env = std::min(1.0f, t / attack) * std::exp(-t * 1.5f);
+        env *= std::clamp((seconds - t) / release, 0.0f, 1.0f);
+        clip.samples[i] = env * (std::sin(kTwoPi * hz * t) + 0.3f * std::sin(kTwoPi * 2.0f * hz * t));
+    }
+    Normalise(clip.samples, 0.8f);
+    return clip;
+}
+
+// Engine note: harmonics of 55 Hz, odd ones stronger (a four-cylinder's uneven firing), softly
+// clipped for grit. Every partial has a whole number of cycles in the clip's one second, so the
+// loop joins without a seam; pitch 0.6..2.2 then spans 33..121 Hz.
+AudioClip EngineLoop() {
+    AudioClip clip{"EngineLoop", ClipLibrary::kSampleRate, true, std::vector<float>(SampleCount(1.0f))};
+    const float base = 55.0f;
+    for (std::size_t i = 0; i < clip.samples.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        float s = 0.0f;
+        for (int k = 1; k <= 12; ++k) {
+            const float amp = (k % 2 == 1 ? 1.0f : 0.55f) / std::pow(static_cast<float>(k), 0.8f);
+            s += amp * std::sin(kTwoPi * base * static_cast<float>(k) * t + 0.7f * static_cast<float>(k));
+        }
+        clip.samples[i] = std::tanh(0.6f * s);
+    }
+    Normalise(clip.samples, 0.7f);
+    return clip;
+}
+
+// Tyre skid: white noise through a band-pass around 1 kHz plus a faint wavering squeal. Noise
+// never repeats by itself, so the clip's first 50 ms are a crossfade from the noise that would
+// follow its end back into its own start (equal power, as the two are uncorrelated).
+AudioClip SkidLoop() {
+    const std::size_t n = SampleCount(1.0f);
+    const std::size_t fade = SampleCount(0.05f);
+    std::vector<float> raw(n + fade);
+
+    // RBJ band-pass biquad (constant 0 dB peak gain), centre 1 kHz, Q 1.5.
+    const float w0 = kTwoPi * 1000.0f / kRate;
+    const float alpha = std::sin(w0) / (2.0f * 1.5f);
+    const float a0 = 1.0f + alpha;
+    const float b0 = alpha / a0, b2 = -alpha / a0;
+    const float a1 = -2.0f * std::cos(w0) / a0, a2 = (1.0f - alpha) / a0;
+    Noise noise(0x5eed1234u);
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    // Run the filter in for a while first so the kept part has no start-up transient.
+    for (std::size_t i = 0; i < fade + raw.size(); ++i) {
+        const float x = noise.Next();
+        const float y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        if (i >= fade) raw[i - fade] = y;
+    }
+
+    AudioClip clip{"SkidLoop", ClipLibrary::kSampleRate, true, std::vector<float>(n)};
+    for (std::size_t i = 0; i < n; ++i) {
+        float s = raw[i];
+        if (i < fade) {
+            const float a = 0.5f * 3.14159265f * static_cast<float>(i) / static_cast<float>(fade);
+            s = raw[i] * std::sin(a) + raw[n + i] * std::cos(a);
+        }
+        // 1400 Hz squeal wavering at 6 Hz: whole cycles per second, so periodic like the clip.
+        const float t = static_cast<float>(i) / kRate;
+        s += 0.15f * std::sin(kTwoPi * 1400.0f * t + 3.0f * std::sin(kTwoPi * 6.0f * t));
+        clip.samples[i] = s;
+    }
+    Normalise(clip.samples, 0.6f);
+    return clip;
+}
+
+// One plucked note added into a looping buffer: quick attack, exponential decay, a 30 ms
+// release that ends the note at its length. Tails past the end wrap to the start, so the loop
+// holds exactly what a repeat would sound like.
+void AddNote(std::vector<float>& out, float start, float length, float hz, float amp, float decay) {
+    const std::size_t first = SampleCount(start);
+    const std::size_t count = SampleCount(length);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        float env = std::min(1.0f, t / 0.01f) * std::exp(-t / decay);
+        env *= std::clamp((length - t) / 0.03f, 0.0f, 1.0f);
+        const float phase = kTwoPi * hz * t;
+        const float s = std::sin(phase) + 0.25f * std::sin(2.0f * phase) + 0.08f * std::sin(3.0f * phase);
+        out[(first + i) % out.size()] += amp * env * s;
+    }
+}
+
+// Four bars of I-V-vi-IV in C at 120 beats per minute: a bass note on beats 1 and 3 and an
+// eighth-note arpeggio over each chord.
+AudioClip MenuMusic() {
+    const float beat = 0.5f;
+    AudioClip clip{"MenuMusic", ClipLibrary::kSampleRate, true, std::vector<float>(SampleCount(16.0f * beat))};
+    struct Chord {
+        int root, third, fifth;  // MIDI notes of the arpeggio
+        int bass;
+    };
+    const Chord bars[4] = {{60, 64, 67, 48}, {55, 59, 62, 43}, {57, 60, 64, 45}, {53, 57, 60, 41}};
+    for (int bar = 0; bar < 4; ++bar) {
+        const Chord& c = bars[bar];
+        const float barStart = static_cast<float>(bar) * 4.0f * beat;
+        for (int half = 0; half < 2; ++half)
+            AddNote(clip.samples, barStart + static_cast<float>(half) * 2.0f * beat, 2.0f * beat, NoteHz(c.bass),
+                    0.5f, 0.6f);
+        const int pattern[8] = {c.root, c.third, c.fifth, c.root + 12, c.fifth, c.third, c.fifth, c.third};
+        for (int e = 0; e < 8; ++e)
+            AddNote(clip.samples, barStart + static_cast<float>(e) * 0.5f * beat, 0.5f * beat, NoteHz(pattern[e]),
+                    0.3f, 0.15f);
+    }
+    Normalise(clip.samples, 0.5f);
+    return clip;
+}
+
+// A button click: a 2 kHz ping and a noise tick, both gone within 40 ms.
+AudioClip ButtonClick() {
+    AudioClip clip{"ButtonClick", ClipLibrary::kSampleRate, false, std::vector<float>(SampleCount(0.04f))};
+    Noise noise(0xc11c4u);
+    for (std::size_t i = 0; i < clip.samples.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        const float attack = std::min(1.0f, t / 0.0005f);
+        clip.samples[i] = attack * (std::sin(kTwoPi * 2000.0f * t) * std::exp(-t / 0.006f) +
+                                    0.3f * noise.Next() * std::exp(-t / 0.002f));
+    }
+    Normalise(clip.samples, 0.6f);
+    return clip;
+}
+
+}  // namespace
+
+ClipLibrary::ClipLibrary() {
+    clips.push_back(Beep("CountdownBeep", 880.0f, 0.18f, 0.04f));
+    clips.push_back(Beep("StartBeep", 1760.0f, 0.65f, 0.12f));
+    clips.push_back(EngineLoop());
+    clips.push_back(SkidLoop());
+    clips.push_back(MenuMusic());
+    clips.push_back(ButtonClick());
+}
+
+const AudioClip* ClipLibrary::Find(std::string_view name) const {
+    for (const AudioClip& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void ClipLibrary::Add(AudioClip clip) {
+    for (AudioClip& c : clips) {
+        if (c.name == clip.name) {
+            c = std::move(clip);
+            return;
+        }
+    }
+    clips.push_back(std::move(clip));
+}
+
+}  // namespace racer
