@@ -1,6 +1,8 @@
 #include "app/Registration.h"
 
 #include "platform/render/MeshRenderer.h"
+#include "race/circuits/CircuitBuilder.h"
+#include "vehicles/cars/CarBuilder.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Widgets.h"
 
@@ -65,6 +67,14 @@ void RegisterAllComponents(ComponentRegistry& r) {
 #ifdef RACER_HAS_ADS
     RegisterAdsComponents(r);
 #endif
+    // Generated circuits and cars get their looks as mesh renderers; headless runs keep them as
+    // data and never upload them.
+    const MeshSink looks = [](GameObject& object, MeshData mesh) {
+        auto& renderer = object.AddComponent<MeshRenderer>();
+        renderer.SetMesh(std::make_shared<const MeshData>(std::move(mesh)));
+    };
+    RegisterCircuitGenerator(r, looks);
+    RegisterCarGenerator(r, looks);
 }
 
 }  // namespace racer

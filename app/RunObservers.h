@@ -1,6 +1,7 @@
 #pragma once
 // What a run does besides the scenes themselves: the autopilot, scripted input, and the
 // summary a headless race prints when its end-of-race panel opens.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,7 @@ private:
     Engine& engine;
     Logger& log;
     const class Scene* scene = nullptr;
+    std::chrono::steady_clock::time_point started;  // wall clock at the start of the run
     bool finished = false;
     int exitCode = 0;
     struct RaceWatch;

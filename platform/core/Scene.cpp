@@ -156,6 +156,8 @@ void Scene::Begin() {
         for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
     }
     for (Component* c : active) {
+        // An earlier awake may have hidden this object (the race set-up switches roads off).
+        if (!c->owner->ActiveInHierarchy()) continue;
         if (!c->awoken) {
             c->awoken = true;
             c->OnAwake();

@@ -44,9 +44,9 @@ struct CircuitDefinition {
     float barrierThickness = 0.5f;  ///< metres
     float volumeHeight = 4.0f;      ///< metres; height of circuit volumes, start trigger and checkpoints
     float triggerDepth = 6.0f;      ///< metres along the road of the start trigger and each checkpoint
-    float brakeZoneMaxRadius = 70.0f;  ///< metres; corners tighter than this get a brake zone
+    float brakeZoneMaxRadius = 60.0f;  ///< metres; corners tighter than this get a brake zone
     float brakeZoneLength = 50.0f;     ///< metres of approach that a brake zone covers before the apex
-    float cornerGrip = 6.0f;           ///< m/s^2 of lateral grip assumed for an opponent's corner speed
+    float cornerGrip = 7.0f;           ///< m/s^2 of lateral grip assumed for an opponent's corner speed
     float gridSpacing = 8.0f;          ///< metres between grid rows
 };
 
@@ -124,6 +124,11 @@ struct CircuitLayout {
     CircuitMesh kerbs;   ///< red and white strips just above the road edges, looks only
     std::vector<OrientedBox> barriers;     ///< both sides; consecutive boxes of a side overlap
     std::vector<OrientedBox> circuitVolumes;  ///< triggers covering the road between the barriers
+    /// The same area as one trigger mesh: two horizontal sheets (kCircuitSheetHeights above
+    /// the road) spanning barrier to barrier. Any car body on the road cuts through them, and
+    /// as one collider it reports one contact per car, ended only when the car leaves the
+    /// circuit — overlapping boxes report an end at every box boundary.
+    CircuitMesh circuitSheet;
     OrientedBox terrain;                   ///< solid ground below and around the road
 
     std::vector<Vec3> playerNodes;    ///< on the centre line; node 0 on the start line
@@ -142,6 +147,9 @@ struct CircuitLayout {
     CentreSample SampleAt(float distance) const;
 };
 
+/// Heights above the road, metres, of the sheets of CircuitLayout::circuitSheet; every car
+/// body box spans them (bottom about 0.3 m, top above 1 m).
+inline constexpr std::array<float, 2> kCircuitSheetHeights{0.5f, 0.9f};
 /// Number of places on the opponents' grid.
 inline constexpr int kOpponentGridSize = 5;
 /// Fewest nodes a path may have: the race logic respawns two nodes ahead and its stuck
@@ -170,6 +178,10 @@ std::optional<CircuitLayout> LoadCircuitText(std::string_view text, const std::s
 /// Reads, parses and builds a circuit file; on failure logs one line naming the file and
 /// the problem and returns nothing.
 std::optional<CircuitLayout> LoadCircuitFile(const std::string& path, Logger& log);
+
+/// As LoadCircuitFile, but hands the line ("circuit: <path>: <problem>") to the caller in
+/// `error` instead of logging it (for callers that report failures their own way).
+std::optional<CircuitLayout> ReadCircuitFile(const std::string& path, std::string& error);
 
 /// File name (in data/circuits/) of circuit number 1, 2 or 3; empty for any other number.
 std::string_view CircuitFileName(int circuitNumber);

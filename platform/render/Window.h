@@ -1,0 +1,65 @@
+#pragma once
+// The game's window: SDL2 with an OpenGL 3.3 core context (a newer core context is
+// accepted), resizable, full-screen on request, vsync off unless asked for.
+#include <SDL2/SDL.h>
+#include <glm/vec2.hpp>
+
+#include <string>
+
+namespace racer {
+
+class Logger;
+
+class Window {
+public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Opens the window (size in screen coordinates) and makes its GL context current.
+    /// Returns false, with one log line starting "no display: " that suggests --headless,
+    /// when there is no video device, no GL 3.3 core support, or the window cannot be made;
+    /// the game then carries on without a window. Opening an open window reopens it.
+    bool Open(const std::string& title, int width, int height, Logger& log);
+    /// Destroys the context and the window; safe to call when closed. Free GL objects
+    /// (renderer, overlay) before this.
+    void Close();
+    bool IsOpen() const { return window != nullptr; }
+
+    /// Takes the next pending SDL event, false if none. The caller interprets it; the
+    /// window only notes quit requests (CloseRequested) and keeps its size current.
+    bool PollEvent(SDL_Event& event);
+    /// True once the user asked to close the window or quit the program.
+    bool CloseRequested() const { return closeRequested; }
+
+    /// Shows the frame drawn since the last swap.
+    void SwapBuffers();
+
+    /// Size of the default framebuffer in pixels (larger than WindowSize on high-DPI).
+    glm::ivec2 DrawableSize() const;
+    /// Size of the window in screen coordinates (the units of mouse events).
+    glm::ivec2 WindowSize() const;
+
+    /// Full screen at the desktop's resolution, or back to a window; false and a log
+    /// line if the system refuses.
+    bool SetFullscreen(bool fullscreen);
+    bool IsFullscreen() const;
+    void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
+
+    /// Waits for the display's refresh on swap when on; returns false if not supported.
+    bool SetVsync(bool on);
+
+    /// The SDL window and context, for the input layer and debugging tools; null when closed.
+    SDL_Window* NativeWindow() const { return window; }
+    SDL_GLContext NativeContext() const { return context; }
+
+private:
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    Logger* log = nullptr;
+    bool videoStarted = false;
+    bool closeRequested = false;
+};
+
+}  // namespace racer

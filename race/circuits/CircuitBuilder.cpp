@@ -1,0 +1,213 @@
+#include "race/circuits/CircuitBuilder.h"
+
+#include <algorithm>
+
+#include "platform/physics/Colliders.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "vehicles/AIPositionController.h"
+#include "vehicles/MaxSpeedLimiter.h"
+#include "vehicles/cars/MeshShapes.h"
+
+namespace racer {
+namespace {
+
+// Opponents' paint, one per grid place, so the field is easy to tell apart.
+constexpr std::array<Vec3, kOpponentGridSize> kOpponentPaint{
+    Vec3{0.10f, 0.45f, 0.85f}, Vec3{0.95f, 0.55f, 0.05f}, Vec3{0.15f, 0.65f, 0.30f},
+    Vec3{0.55f, 0.15f, 0.60f}, Vec3{0.85f, 0.85f, 0.85f}};
+
+MeshData ToMeshData(const CircuitMesh& mesh) {
+    MeshData out;
+    out.positions.reserve(mesh.vertices.size());
+    out.normals.reserve(mesh.vertices.size());
+    out.colors.reserve(mesh.vertices.size());
+    for (const CircuitVertex& v : mesh.vertices) {
+        out.positions.push_back(v.position);
+        out.normals.push_back(v.normal);
+        out.colors.push_back(Vec4(v.colour, 1.0f));
+    }
+    out.indices = mesh.indices;
+    return out;
+}
+
+void SetMeshCollider(GameObject& object, const CircuitMesh& mesh, bool trigger) {
+    MeshCollider& collider = object.AddComponent<MeshCollider>();
+    collider.isTrigger = trigger;
+    collider.vertices.reserve(mesh.vertices.size());
+    for (const CircuitVertex& v : mesh.vertices) collider.vertices.push_back(v.position);
+    collider.indices.assign(mesh.indices.begin(), mesh.indices.end());
+}
+
+GameObject& BoxObject(GameObject& parent, const std::string& name, const std::string& tag, const OrientedBox& box,
+                      bool trigger) {
+    GameObject& object = parent.CreateChild(name);
+    object.SetTag(tag);
+    object.SetLocalPosition(box.centre);
+    object.SetLocalRotation(box.rotation);
+    if (trigger) object.SetLayer(kCircuitTriggerLayer);
+    BoxCollider& collider = object.AddComponent<BoxCollider>();
+    collider.size = box.halfExtents * 2.0f;
+    collider.isTrigger = trigger;
+    return object;
+}
+
+GameObject& PlaceObject(GameObject& parent, const std::string& name, const StartPlace& place) {
+    GameObject& object = parent.CreateChild(name);
+    object.SetLocalPosition(place.position);
+    object.SetLocalRotation(place.rotation);
+    return object;
+}
+
+void BuildPath(GameObject& path, const std::vector<Vec3>& nodes) {
+    for (size_t i = 0; i < nodes.size(); ++i) path.CreateChild("Node" + std::to_string(i)).SetLocalPosition(nodes[i]);
+}
+
+MeshData StartLineMesh(const CircuitLayout& layout) {
+    // A chequered band two squares deep across the road at node 0, just above the kerbs.
+    MeshData mesh;
+    const CentreSample s = layout.SampleAt(0.0f);
+    const int across = std::max(4, static_cast<int>(s.width));
+    const float square = s.width / static_cast<float>(across);
+    const Quat heading = LookRotation(s.forward);
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < across; ++col) {
+            const bool dark = (row + col) % 2 == 0;
+            const Vec3 centre = s.position + s.right * ((static_cast<float>(col) + 0.5f) * square - s.width * 0.5f) +
+                                s.forward * ((static_cast<float>(row) - 0.5f) * square) + kUp * 0.03f;
+            AppendBox(mesh, centre, heading, {square, 0.01f, square},
+                      dark ? Vec4(0.05f, 0.05f, 0.05f, 1.0f) : Vec4(0.95f, 0.95f, 0.95f, 1.0f));
+        }
+    }
+    return mesh;
+}
+
+void Attach(const MeshSink& sink, GameObject& object, MeshData mesh) {
+    if (sink) sink(object, std::move(mesh));
+}
+
+}  // namespace
+
+bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
+                  std::string& error) {
+    const MeshSink& sink = options.meshSink;
+
+    GameObject& surface = road.CreateChild("RoadSurface");
+    SetMeshCollider(surface, layout.road, false);
+    Attach(sink, surface, ToMeshData(layout.road));
+    Attach(sink, road.CreateChild("Kerbs"), ToMeshData(layout.kerbs));
+    Attach(sink, road.CreateChild("StartLine"), StartLineMesh(layout));
+
+    {
+        GameObject& terrain = BoxObject(road, "Terrain", "Terrain", layout.terrain, false);
+        MeshData mesh;
+        AppendBox(mesh, Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f), layout.terrain.halfExtents * 2.0f,
+                  {0.30f, 0.52f, 0.22f, 1.0f});
+        Attach(sink, terrain, std::move(mesh));
+    }
+
+    {
+        GameObject& barriers = road.CreateChild("Barriers");
+        MeshData mesh;
+        for (size_t i = 0; i < layout.barriers.size(); ++i) {
+            const OrientedBox& b = layout.barriers[i];
+            BoxObject(barriers, "Barrier" + std::to_string(i), "CircuitBarrier", b, false);
+            // Alternate two shades so the run of boxes reads as a barrier at speed.
+            const Vec4 colour = (i % 2 == 0) ? Vec4(0.85f, 0.85f, 0.88f, 1.0f) : Vec4(0.75f, 0.12f, 0.10f, 1.0f);
+            AppendBox(mesh, b.centre, b.rotation, b.halfExtents * 2.0f, colour);
+        }
+        Attach(sink, barriers, std::move(mesh));
+    }
+
+    if (options.circuitVolumesAsBoxes) {
+        GameObject& volumes = road.CreateChild("CircuitVolumes");
+        for (size_t i = 0; i < layout.circuitVolumes.size(); ++i)
+            BoxObject(volumes, "CircuitVolume" + std::to_string(i), "Circuit", layout.circuitVolumes[i], true);
+    } else {
+        GameObject& volume = road.CreateChild("CircuitVolume");
+        volume.SetTag("Circuit");
+        volume.SetLayer(kCircuitTriggerLayer);
+        SetMeshCollider(volume, layout.circuitSheet, true);
+    }
+
+    built.startTrigger = &BoxObject(road, "StartTrigger", "StartTrigger", layout.startTrigger, true);
+    {
+        GameObject& checkPoints = road.CreateChild("CheckPoints");
+        for (size_t i = 0; i < layout.checkPoints.size(); ++i)
+            built.checkPoints.push_back(
+                &BoxObject(checkPoints, "CheckPoint" + std::to_string(i + 1), "CheckPoint", layout.checkPoints[i], true));
+    }
+    {
+        GameObject& zones = road.CreateChild("BrakeZones");
+        for (size_t i = 0; i < layout.brakeZones.size(); ++i) {
+            GameObject& zone = BoxObject(zones, "BrakeZone" + std::to_string(i), "BrakeZone", layout.brakeZones[i].box, true);
+            zone.AddComponent<MaxSpeedLimiter>().maxSpeedLimit = layout.brakeZones[i].maxSpeedLimit;
+        }
+    }
+
+    built.playerPath = &road.CreateChild("PlayerPath");
+    built.playerPath->SetTag("PlayerPath");
+    BuildPath(*built.playerPath, layout.playerNodes);
+    built.opponentPath = &road.CreateChild("OpponentPath");
+    BuildPath(*built.opponentPath, layout.opponentNodes);
+
+    built.startPoint = &PlaceObject(road, "StartPoint", layout.playerStart);
+    {
+        GameObject& grid = road.CreateChild("Grid");
+        for (size_t i = 0; i < layout.opponentGrid.size(); ++i)
+            built.grid.push_back(&PlaceObject(grid, "Grid" + std::to_string(i + 1), layout.opponentGrid[i]));
+    }
+
+    if (options.opponentCar) {
+        GameObject& opponents = road.CreateChild("Opponents");
+        for (size_t i = 0; i < layout.opponentGrid.size(); ++i) {
+            GameObject& car = PlaceObject(opponents, "Opponent" + std::to_string(i + 1), layout.opponentGrid[i]);
+            CarBuildOptions carOptions;
+            carOptions.role = CarRole::Enemy;
+            carOptions.path = built.opponentPath;
+            carOptions.meshSink = sink;
+            carOptions.paint = &kOpponentPaint[i % kOpponentPaint.size()];
+            BuiltCar builtCar;
+            if (!BuildCar(car, *options.opponentCar, carOptions, builtCar, error)) return false;
+            car.AddComponent<AIPositionController>();
+            built.opponents.push_back(&car);
+        }
+    }
+    return true;
+}
+
+void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink) {
+    registry.RegisterGenerator(
+        "Circuit", [meshSink](GameObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
+            const FieldSource* file = params.Get("file");
+            if (!file || !file->IsString()) {
+                error = "a Circuit generator needs \"file\", a circuit file below the data folder";
+                return false;
+            }
+            CircuitBuildOptions options;
+            options.meshSink = meshSink;
+            if (const FieldSource* volumes = params.Get("circuitVolumes")) {
+                const std::string v = volumes->IsString() ? volumes->AsString() : "";
+                if (v != "sheet" && v != "boxes") {
+                    error = "Circuit \"circuitVolumes\" must be \"sheet\" or \"boxes\"";
+                    return false;
+                }
+                options.circuitVolumesAsBoxes = v == "boxes";
+            }
+            std::optional<CarSpec> opponent;
+            if (const FieldSource* car = params.Get("opponents")) {
+                if (!car->IsString()) {
+                    error = "Circuit \"opponents\" must name the opponent car file";
+                    return false;
+                }
+                opponent = ReadCarFile(ctx.dataDir + "/" + car->AsString(), error);
+                if (!opponent) return false;
+                options.opponentCar = &*opponent;
+            }
+            std::optional<CircuitLayout> layout = ReadCircuitFile(ctx.dataDir + "/" + file->AsString(), error);
+            if (!layout) return false;
+            BuiltCircuit built;
+            return BuildCircuit(target, *layout, options, built, error);
+        });
+}
+
+}  // namespace racer

@@ -1,0 +1,70 @@
+#pragma once
+// Builds a circuit's scene objects from its CircuitLayout below the circuit's road object
+// (Road1, Road2 or Road3 of the race scene). Layout coordinates are taken in the road
+// object's space. Objects below the road:
+//
+//   "RoadSurface"   drivable mesh with a static mesh collider (untagged); looks: asphalt
+//   "Kerbs"         looks only
+//   "StartLine"     looks only
+//   "Terrain"       solid box, tag "Terrain"
+//   "Barriers"      children "Barrier<i>": solid boxes, tag "CircuitBarrier"; looks on the parent
+//   "CircuitVolume" trigger mesh over the drivable area, tag "Circuit" (or, with the boxes
+//                   option, "CircuitVolumes" with trigger boxes "CircuitVolume<i>")
+//   "StartTrigger"  trigger box at node 0, tag "StartTrigger"
+//   "CheckPoints"   children "CheckPoint<i>" (i = 1 ..), trigger boxes at player node i, tag "CheckPoint"
+//   "BrakeZones"    children "BrakeZone<i>": trigger boxes, tag "BrakeZone", each with a MaxSpeedLimiter
+//   "PlayerPath"    tag "PlayerPath", children "Node<i>"
+//   "OpponentPath"  children "Node<i>" (the opponents' racing line; same numbering)
+//   "StartPoint"    the player's start (position and rotation)
+//   "Grid"          children "Grid1" .. "Grid5", the opponents' places
+//   "Opponents"     when an opponent car is given: "Opponent1" .. "Opponent5" on the grid,
+//                   each with CarPropEngine (path = OpponentPath) and AIPositionController
+//
+// Triggers lie on kCircuitTriggerLayer so the opponents' sensor rays can leave them out.
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "race/circuits/CircuitLayout.h"
+#include "vehicles/cars/CarBuilder.h"
+#include "vehicles/cars/CarSpec.h"
+
+namespace racer {
+
+class ComponentRegistry;
+
+/// Physics layer of every trigger volume of a circuit; the opponent car's layerMask lists it.
+inline constexpr int kCircuitTriggerLayer = 2;
+
+struct CircuitBuildOptions {
+    const CarSpec* opponentCar = nullptr;  ///< when set, five opponents are built on the grid (not owned)
+    MeshSink meshSink;                     ///< optional looks
+    /// "Circuit" as overlapping trigger boxes instead of one trigger mesh. Boxes report a
+    /// contact end at every boundary between two of them, which the drivers read as leaving
+    /// the circuit; kept for comparison and for physics without mesh triggers.
+    bool circuitVolumesAsBoxes = false;
+};
+
+/// What BuildCircuit made; pointers into the scene (not owned).
+struct BuiltCircuit {
+    GameObject* playerPath = nullptr;
+    GameObject* opponentPath = nullptr;
+    GameObject* startPoint = nullptr;
+    GameObject* startTrigger = nullptr;
+    std::vector<GameObject*> checkPoints;  ///< checkPoints[i] at player node i + 1
+    std::vector<GameObject*> grid;
+    std::vector<GameObject*> opponents;
+};
+
+/// Builds `layout` below `road`. Fails (with `error` set) only when the opponent car cannot
+/// drive; everything else of a valid layout always builds.
+bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
+                  std::string& error);
+
+/// Registers the scene-file generator "Circuit":
+///   { "name": "Road1", "generate": { "type": "Circuit", "file": "circuits/easy.json",
+///                                     "opponents": "cars/opponent.json", "circuitVolumes": "sheet" } }
+/// "opponents" is optional; "circuitVolumes" is "sheet" (default) or "boxes".
+void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink = {});
+
+}  // namespace racer

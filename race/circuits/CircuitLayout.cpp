@@ -1,0 +1,702 @@
+#include "race/circuits/CircuitLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace racer {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Points per control-point segment of the dense polyline the resampling walks along; dense
+// enough that the chord error is far below a centimetre for any sane corner.
+constexpr int kDenseStepsPerMetre = 2;
+
+std::string Format(const char* format, double a = 0.0, double b = 0.0, double c = 0.0, double d = 0.0) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
+    return buffer;
+}
+
+float WrapAngle(float radians) {
+    while (radians > kPi) radians -= 2.0f * kPi;
+    while (radians < -kPi) radians += 2.0f * kPi;
+    return radians;
+}
+
+Vec3 Horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
+
+Vec3 RightOf(const Vec3& forward) { return {forward.z, 0.0f, -forward.x}; }
+
+float Heading(const Vec3& forward) { return std::atan2(forward.x, forward.z); }
+
+// Centripetal Catmull-Rom (Barry-Goldman pyramid): unlike the uniform form it never makes
+// cusps or loops inside a segment, so a sane control polygon gives a sane road.
+Vec3 CatmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float u) {
+    auto knot = [](const Vec3& a, const Vec3& b) {
+        return std::max(std::sqrt(glm::length(b - a)), 1e-4f);
+    };
+    const float t0 = 0.0f;
+    const float t1 = t0 + knot(p0, p1);
+    const float t2 = t1 + knot(p1, p2);
+    const float t3 = t2 + knot(p2, p3);
+    const float t = t1 + (t2 - t1) * u;
+    const Vec3 a1 = (t1 - t) / (t1 - t0) * p0 + (t - t0) / (t1 - t0) * p1;
+    const Vec3 a2 = (t2 - t) / (t2 - t1) * p1 + (t - t1) / (t2 - t1) * p2;
+    const Vec3 a3 = (t3 - t) / (t3 - t2) * p2 + (t - t2) / (t3 - t2) * p3;
+    const Vec3 b1 = (t2 - t) / (t2 - t0) * a1 + (t - t0) / (t2 - t0) * a2;
+    const Vec3 b2 = (t3 - t) / (t3 - t1) * a2 + (t - t1) / (t3 - t1) * a3;
+    return (t2 - t) / (t2 - t1) * b1 + (t - t1) / (t2 - t1) * b2;
+}
+
+struct DensePoint {
+    Vec3 position;
+    float width;
+};
+
+std::vector<DensePoint> SmoothCentreLine(const std::vector<CircuitControlPoint>& points) {
+    const int n = static_cast<int>(points.size());
+    std::vector<DensePoint> dense;
+    for (int i = 0; i < n; ++i) {
+        const auto& p0 = points[(i + n - 1) % n];
+        const auto& p1 = points[i];
+        const auto& p2 = points[(i + 1) % n];
+        const auto& p3 = points[(i + 2) % n];
+        const float chord = glm::length(p2.position - p1.position);
+        const int steps = std::max(8, static_cast<int>(std::ceil(chord * kDenseStepsPerMetre)));
+        for (int s = 0; s < steps; ++s) {
+            const float u = static_cast<float>(s) / static_cast<float>(steps);
+            // Widths change linearly between control points so they never overshoot.
+            dense.push_back({CatmullRom(p0.position, p1.position, p2.position, p3.position, u),
+                             p1.width + (p2.width - p1.width) * u});
+        }
+    }
+    return dense;
+}
+
+// 2D segment intersection on the ground plane (x, z), proper crossings and touching alike.
+bool SegmentsIntersect(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+    auto cross = [](float ax, float az, float bx, float bz) { return ax * bz - az * bx; };
+    const float d1 = cross(b.x - a.x, b.z - a.z, c.x - a.x, c.z - a.z);
+    const float d2 = cross(b.x - a.x, b.z - a.z, d.x - a.x, d.z - a.z);
+    const float d3 = cross(d.x - c.x, d.z - c.z, a.x - c.x, a.z - c.z);
+    const float d4 = cross(d.x - c.x, d.z - c.z, b.x - c.x, b.z - c.z);
+    return ((d1 > 0.0f) != (d2 > 0.0f)) && ((d3 > 0.0f) != (d4 > 0.0f));
+}
+
+// Finds a crossing between two segments of a closed polyline, skipping segments whose
+// indices are within `skip` of each other around the loop. Returns the crossing's
+// first segment start, or -1.
+int FindSelfCrossing(const std::vector<Vec3>& loop, int skip) {
+    const int n = static_cast<int>(loop.size());
+    for (int i = 0; i < n; ++i) {
+        const Vec3& a = loop[i];
+        const Vec3& b = loop[(i + 1) % n];
+        const float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+        const float minZ = std::min(a.z, b.z), maxZ = std::max(a.z, b.z);
+        for (int j = i + skip + 1; j < n; ++j) {
+            if (n - (j - i) <= skip) break;  // neighbours across the wrap
+            const Vec3& c = loop[j];
+            const Vec3& d = loop[(j + 1) % n];
+            if (std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.z, d.z) < minZ ||
+                std::min(c.z, d.z) > maxZ)
+                continue;
+            if (SegmentsIntersect(a, b, c, d)) return i;
+        }
+    }
+    return -1;
+}
+
+// Same test between two different closed polylines (every pair of segments).
+int FindCrossing(const std::vector<Vec3>& first, const std::vector<Vec3>& second) {
+    const int n = static_cast<int>(first.size());
+    const int m = static_cast<int>(second.size());
+    for (int i = 0; i < n; ++i) {
+        const Vec3& a = first[i];
+        const Vec3& b = first[(i + 1) % n];
+        for (int j = 0; j < m; ++j)
+            if (SegmentsIntersect(a, b, second[j], second[(j + 1) % m])) return i;
+    }
+    return -1;
+}
+
+OrientedBox MakeBox(const Vec3& centre, const Vec3& forward, const Vec3& halfExtents) {
+    OrientedBox box;
+    box.centre = centre;
+    box.rotation = LookRotation(forward);
+    box.halfExtents = halfExtents;
+    return box;
+}
+
+// Splits a closed polyline into runs [first, last] (indices, last may exceed n and wraps)
+// whose points all lie within `tolerance` of the run's chord and whose chord is at most
+// `maxLength` long. Long boxes along straights keep the collider count low.
+struct Run {
+    int first;
+    int last;
+};
+std::vector<Run> ChordRuns(const std::vector<Vec3>& loop, float tolerance, float maxLength) {
+    const int n = static_cast<int>(loop.size());
+    std::vector<Run> runs;
+    int first = 0;
+    while (first < n) {
+        int last = first + 1;
+        while (last + 1 <= n) {
+            const int candidate = last + 1;
+            const Vec3 a = Horizontal(loop[first % n]);
+            const Vec3 b = Horizontal(loop[candidate % n]);
+            const float chord = glm::length(b - a);
+            if (chord > maxLength) break;
+            const Vec3 dir = (b - a) / std::max(chord, 1e-4f);
+            bool fits = true;
+            for (int k = first + 1; k < candidate && fits; ++k) {
+                const Vec3 v = Horizontal(loop[k % n]) - a;
+                const float along = glm::dot(v, dir);
+                const float off = glm::length(v - dir * along);
+                fits = off <= tolerance && along >= -tolerance && along <= chord + tolerance;
+            }
+            if (!fits) break;
+            last = candidate;
+        }
+        runs.push_back({first, last});
+        first = last;
+    }
+    return runs;
+}
+
+}  // namespace
+
+bool OrientedBox::Contains(const Vec3& point, float margin) const {
+    const Vec3 local = glm::inverse(rotation) * (point - centre);
+    return std::abs(local.x) <= halfExtents.x + margin && std::abs(local.y) <= halfExtents.y + margin &&
+           std::abs(local.z) <= halfExtents.z + margin;
+}
+
+CentreSample CircuitLayout::SampleAt(float distance) const {
+    const int n = static_cast<int>(centreLine.size());
+    if (n == 0 || length <= 0.0f) return {};
+    float d = std::fmod(distance, length);
+    if (d < 0.0f) d += length;
+    const float spacing = length / static_cast<float>(n);
+    const int k = std::min(static_cast<int>(d / spacing), n - 1);
+    const float t = (d - static_cast<float>(k) * spacing) / spacing;
+    const CentreSample& a = centreLine[k];
+    const CentreSample& b = centreLine[(k + 1) % n];
+    CentreSample s;
+    s.position = a.position + (b.position - a.position) * t;
+    Vec3 f = a.forward + (b.forward - a.forward) * t;
+    s.forward = glm::length(f) > 1e-6f ? glm::normalize(f) : a.forward;
+    s.right = RightOf(s.forward);
+    s.width = a.width + (b.width - a.width) * t;
+    s.distance = d;
+    s.curvature = a.curvature + (b.curvature - a.curvature) * t;
+    return s;
+}
+
+CircuitProjection CircuitLayout::Project(const Vec3& point) const {
+    CircuitProjection best;
+    const int n = static_cast<int>(centreLine.size());
+    float bestSq = std::numeric_limits<float>::max();
+    const Vec3 p = Horizontal(point);
+    for (int k = 0; k < n; ++k) {
+        const CentreSample& a = centreLine[k];
+        const CentreSample& b = centreLine[(k + 1) % n];
+        const Vec3 pa = Horizontal(a.position);
+        const Vec3 ab = Horizontal(b.position) - pa;
+        const float segSq = std::max(glm::dot(ab, ab), 1e-8f);
+        const float t = std::clamp(glm::dot(p - pa, ab) / segSq, 0.0f, 1.0f);
+        const Vec3 q = pa + ab * t;
+        const float dSq = glm::dot(p - q, p - q);
+        if (dSq < bestSq) {
+            bestSq = dSq;
+            const float segLen = std::sqrt(segSq);
+            best.distance = std::fmod(a.distance + segLen * t, length);
+            const Vec3 dir = ab / segLen;
+            best.lateral = glm::dot(p - q, RightOf(dir));
+            best.width = a.width + (b.width - a.width) * t;
+        }
+    }
+    return best;
+}
+
+std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, std::string& error) {
+    // --- Figures of the definition -------------------------------------------------------
+    const int pointCount = static_cast<int>(def.points.size());
+    if (pointCount < 4) {
+        error = Format("needs at least 4 control points, has %.0f", pointCount);
+        return std::nullopt;
+    }
+    struct Range {
+        const char* name;
+        float value, low, high;
+    };
+    const Range ranges[] = {
+        {"sampleSpacing", def.sampleSpacing, 1.0f, 20.0f},
+        {"nodeSpacing", def.nodeSpacing, 1.0f, 500.0f},
+        {"nodeHeight", def.nodeHeight, 0.0f, 3.0f},
+        {"kerbWidth", def.kerbWidth, 0.0f, 3.0f},
+        {"barrierGap", def.barrierGap, 0.0f, 20.0f},
+        {"barrierHeight", def.barrierHeight, 0.2f, 10.0f},
+        {"barrierThickness", def.barrierThickness, 0.1f, 5.0f},
+        {"volumeHeight", def.volumeHeight, 1.0f, 50.0f},
+        {"triggerDepth", def.triggerDepth, 2.0f, 50.0f},
+        {"brakeZoneMaxRadius", def.brakeZoneMaxRadius, 0.0f, 1000.0f},
+        {"brakeZoneLength", def.brakeZoneLength, 10.0f, 500.0f},
+        {"cornerGrip", def.cornerGrip, 1.0f, 50.0f},
+        {"gridSpacing", def.gridSpacing, 5.0f, 30.0f},
+    };
+    for (const Range& r : ranges) {
+        if (!std::isfinite(r.value) || r.value < r.low || r.value > r.high) {
+            error = std::string("field \"") + r.name + "\" " + Format("= %g is outside %g..%g", r.value, r.low, r.high);
+            return std::nullopt;
+        }
+    }
+    for (int i = 0; i < pointCount; ++i) {
+        const CircuitControlPoint& p = def.points[i];
+        if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y) || !std::isfinite(p.position.z)) {
+            error = Format("point %.0f has a coordinate that is not a finite number", i);
+            return std::nullopt;
+        }
+        if (!(p.width >= kMinRoadWidth && p.width <= kMaxRoadWidth)) {
+            error = Format("road width %g m at point %.0f is outside %g..%g m", p.width, i, kMinRoadWidth, kMaxRoadWidth);
+            return std::nullopt;
+        }
+        if (def.kerbWidth * 2.0f >= p.width) {
+            error = Format("kerbs of %g m leave no road at point %.0f", def.kerbWidth, i);
+            return std::nullopt;
+        }
+        const CircuitControlPoint& q = def.points[(i + 1) % pointCount];
+        if (glm::length(Horizontal(q.position - p.position)) < 1.0f) {
+            error = Format("points %.0f and %.0f lie less than 1 m apart", i, (i + 1) % pointCount);
+            return std::nullopt;
+        }
+    }
+
+    CircuitLayout layout;
+    layout.name = def.name;
+    layout.definition = def;
+
+    // --- Centre line: smooth, then resample at even arc length ---------------------------
+    const std::vector<DensePoint> dense = SmoothCentreLine(def.points);
+    std::vector<float> arc(dense.size() + 1, 0.0f);
+    for (size_t i = 0; i < dense.size(); ++i)
+        arc[i + 1] = arc[i] + glm::length(dense[(i + 1) % dense.size()].position - dense[i].position);
+    const float length = arc.back();
+    const int sampleCount = std::max(8, static_cast<int>(std::lround(length / def.sampleSpacing)));
+    const float spacing = length / static_cast<float>(sampleCount);
+    layout.length = length;
+    layout.centreLine.resize(sampleCount);
+    size_t walk = 0;
+    for (int k = 0; k < sampleCount; ++k) {
+        const float s = static_cast<float>(k) * spacing;
+        while (walk + 1 < arc.size() - 1 && arc[walk + 1] <= s) ++walk;
+        const float segment = std::max(arc[walk + 1] - arc[walk], 1e-6f);
+        const float t = std::clamp((s - arc[walk]) / segment, 0.0f, 1.0f);
+        const DensePoint& a = dense[walk];
+        const DensePoint& b = dense[(walk + 1) % dense.size()];
+        CentreSample& sample = layout.centreLine[k];
+        sample.position = a.position + (b.position - a.position) * t;
+        sample.width = a.width + (b.width - a.width) * t;
+        sample.distance = s;
+    }
+    std::vector<Vec3> centre(sampleCount);
+    for (int k = 0; k < sampleCount; ++k) centre[k] = layout.centreLine[k].position;
+    for (int k = 0; k < sampleCount; ++k) {
+        CentreSample& sample = layout.centreLine[k];
+        Vec3 f = Horizontal(centre[(k + 1) % sampleCount] - centre[(k + sampleCount - 1) % sampleCount]);
+        sample.forward = glm::normalize(f);
+        sample.right = RightOf(sample.forward);
+    }
+    for (int k = 0; k < sampleCount; ++k) {
+        const float before = Heading(layout.centreLine[(k + sampleCount - 1) % sampleCount].forward);
+        const float after = Heading(layout.centreLine[(k + 1) % sampleCount].forward);
+        layout.centreLine[k].curvature = WrapAngle(after - before) / (2.0f * spacing);
+    }
+
+    // --- Shape checks on the smoothed line -----------------------------------------------
+    if (const int at = FindSelfCrossing(centre, 1); at >= 0) {
+        error = Format("centre line crosses itself near (%.1f, %.1f)", centre[at].x, centre[at].z);
+        return std::nullopt;
+    }
+    const float barrierOffset = def.barrierGap + def.barrierThickness;
+    for (const CentreSample& s : layout.centreLine) {
+        const float reach = s.width * 0.5f + barrierOffset;
+        if (std::abs(s.curvature) * reach >= 0.95f) {
+            error = Format("corner at %.0f m has a radius of %.1f m, too tight for a %.1f m road and its barriers",
+                           s.distance, 1.0f / std::abs(s.curvature), s.width);
+            return std::nullopt;
+        }
+    }
+    {
+        // The outer faces of both barriers must not meet anywhere: a crossing means two
+        // parts of the road (or their barriers) overlap.
+        std::vector<Vec3> left(sampleCount), right(sampleCount);
+        for (int k = 0; k < sampleCount; ++k) {
+            const CentreSample& s = layout.centreLine[k];
+            const float reach = s.width * 0.5f + barrierOffset;
+            left[k] = s.position - s.right * reach;
+            right[k] = s.position + s.right * reach;
+        }
+        int at = FindSelfCrossing(left, 1);
+        if (at < 0) at = FindSelfCrossing(right, 1);
+        if (at < 0) at = FindCrossing(left, right);
+        if (at >= 0) {
+            const Vec3 p = layout.centreLine[at].position;
+            error = Format("road edges cross near (%.1f, %.1f): two parts of the road are too close", p.x, p.z);
+            return std::nullopt;
+        }
+    }
+
+    // --- Node paths ----------------------------------------------------------------------
+    const int nodeCount = std::max(kMinNodeCount, static_cast<int>(std::floor(length / def.nodeSpacing)));
+    const float nodeStep = length / static_cast<float>(nodeCount);
+    const Vec3 nodeLift = kUp * def.nodeHeight;
+    std::vector<CentreSample> nodeSamples(nodeCount);
+    for (int i = 0; i < nodeCount; ++i) {
+        nodeSamples[i] = layout.SampleAt(static_cast<float>(i) * nodeStep);
+        layout.nodeDistances.push_back(static_cast<float>(i) * nodeStep);
+        layout.playerNodes.push_back(nodeSamples[i].position + nodeLift);
+    }
+    // The opponents steer straight at their next node, so between nodes they follow the
+    // chord. Shifting each node outwards by half the chord's sag makes the polyline
+    // straddle the centre line instead of cutting every corner's inside.
+    std::vector<float> offsets(nodeCount, 0.0f);
+    for (int iteration = 0; iteration < 8; ++iteration) {
+        std::vector<float> chordOffset(nodeCount);
+        for (int i = 0; i < nodeCount; ++i) {
+            const int j = (i + 1) % nodeCount;
+            const Vec3 a = nodeSamples[i].position + nodeSamples[i].right * offsets[i];
+            const Vec3 b = nodeSamples[j].position + nodeSamples[j].right * offsets[j];
+            const CentreSample mid = layout.SampleAt((static_cast<float>(i) + 0.5f) * nodeStep);
+            chordOffset[i] = glm::dot((a + b) * 0.5f - mid.position, mid.right);
+        }
+        for (int i = 1; i < nodeCount; ++i) {  // node 0 stays on the start line
+            const float sag = 0.5f * (chordOffset[i] + chordOffset[i - 1]);
+            const float limit = std::max(0.0f, nodeSamples[i].width * 0.5f - 2.0f);
+            offsets[i] = std::clamp(offsets[i] + 0.5f * (-sag - offsets[i]), -limit, limit);
+        }
+    }
+    for (int i = 0; i < nodeCount; ++i)
+        layout.opponentNodes.push_back(nodeSamples[i].position + nodeSamples[i].right * offsets[i] + nodeLift);
+    for (const auto* path : {&layout.playerNodes, &layout.opponentNodes}) {
+        for (int i = 0; i < nodeCount; ++i) {
+            const float gap = glm::length((*path)[(i + 1) % nodeCount] - (*path)[i]);
+            if (gap < kMinNodeSeparation) {
+                error = Format("nodes %.0f and %.0f are only %.1f m apart (at least %.0f m needed); the circuit is "
+                               "too short or nodeSpacing too small",
+                               i, (i + 1) % nodeCount, gap, kMinNodeSeparation);
+                return std::nullopt;
+            }
+        }
+    }
+
+    // --- Start trigger and checkpoints ---------------------------------------------------
+    auto crossBox = [&](const CentreSample& s) {
+        const float halfWidth = s.width * 0.5f + def.barrierGap;
+        // Reaches half a metre under the road so a car bouncing on it never leaves early.
+        const Vec3 centrePoint = s.position + kUp * (def.volumeHeight * 0.5f - 0.5f);
+        return MakeBox(centrePoint, s.forward, {halfWidth, def.volumeHeight * 0.5f, def.triggerDepth * 0.5f});
+    };
+    layout.startTrigger = crossBox(nodeSamples[0]);
+    for (int i = 1; i < nodeCount; ++i) layout.checkPoints.push_back(crossBox(nodeSamples[i]));
+
+    // --- Start places --------------------------------------------------------------------
+    // The player's car starts clear behind the start trigger: laps are counted when a car
+    // leaves that trigger, so the first exit (after driving through it) starts lap 1.
+    // Behind it the opponents fill two staggered columns.
+    {
+        const float firstSlot = def.triggerDepth * 0.5f + 3.0f;
+        for (int slot = 0; slot <= kOpponentGridSize; ++slot) {
+            const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * def.gridSpacing * 0.5f));
+            const float column = std::clamp(s.width * 0.25f, 2.2f, 3.5f);
+            const float lateral = (slot % 2 == 0) ? -column : column;
+            StartPlace place;
+            place.position = s.position + s.right * lateral + nodeLift;
+            place.rotation = LookRotation(s.forward);
+            if (slot == 0) layout.playerStart = place;
+            else layout.opponentGrid.push_back(place);
+        }
+    }
+
+    // --- Barriers ------------------------------------------------------------------------
+    for (const float side : {-1.0f, 1.0f}) {
+        std::vector<Vec3> line(sampleCount);
+        for (int k = 0; k < sampleCount; ++k) {
+            const CentreSample& s = layout.centreLine[k];
+            line[k] = s.position + s.right * (side * (s.width * 0.5f + def.barrierGap + def.barrierThickness * 0.5f));
+        }
+        for (const Run& run : ChordRuns(line, 0.02f, 60.0f)) {
+            const Vec3 a = line[run.first % sampleCount];
+            const Vec3 b = line[run.last % sampleCount];
+            const float chord = glm::length(b - a);
+            // Overlap at both ends closes the wedge that opens on the outside of a bend
+            // between two boxes of different headings.
+            const float overlap = def.barrierThickness * 0.5f + 0.3f;
+            layout.barriers.push_back(MakeBox((a + b) * 0.5f + kUp * (def.barrierHeight * 0.5f), b - a,
+                                              {def.barrierThickness * 0.5f, def.barrierHeight * 0.5f,
+                                               chord * 0.5f + overlap}));
+        }
+    }
+
+    // --- Circuit volumes -----------------------------------------------------------------
+    {
+        const std::vector<Run> runs = ChordRuns(centre, 3.0f, 120.0f);
+        const int runCount = static_cast<int>(runs.size());
+        std::vector<Vec3> directions(runCount);
+        for (int r = 0; r < runCount; ++r)
+            directions[r] = glm::normalize(Horizontal(centre[runs[r].last % sampleCount] - centre[runs[r].first % sampleCount]));
+        for (int r = 0; r < runCount; ++r) {
+            const Run& run = runs[r];
+            const Vec3 a = centre[run.first % sampleCount];
+            const Vec3 b = centre[run.last % sampleCount];
+            const Vec3 dir = directions[r];
+            const Vec3 side = RightOf(dir);
+            float halfWidth = 0.0f;
+            float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+            for (int k = run.first; k <= run.last; ++k) {
+                const CentreSample& s = layout.centreLine[k % sampleCount];
+                const float off = std::abs(glm::dot(Horizontal(s.position - a), side));
+                halfWidth = std::max(halfWidth, off + s.width * 0.5f + def.barrierGap);
+                low = std::min(low, s.position.y);
+                high = std::max(high, s.position.y);
+            }
+            // Each end reaches past the joint far enough to fill the wedge that the turn
+            // between this run and its neighbour opens on the outside, plus a metre.
+            auto reach = [&](const Vec3& other) {
+                const float turn = std::acos(std::clamp(glm::dot(dir, other), -1.0f, 1.0f));
+                return halfWidth * std::tan(std::min(turn, 1.4f) * 0.5f) + 1.0f;
+            };
+            const float backReach = reach(directions[(r + runCount - 1) % runCount]);
+            const float frontReach = reach(directions[(r + 1) % runCount]);
+            const float chord = glm::length(Horizontal(b - a));
+            const float along = (chord + backReach + frontReach) * 0.5f;
+            const Vec3 mid = Horizontal(a) + dir * ((chord + frontReach - backReach) * 0.5f);
+            const float bottom = low - 0.5f;
+            const float top = high + def.volumeHeight - 0.5f;
+            layout.circuitVolumes.push_back(
+                MakeBox({mid.x, (bottom + top) * 0.5f, mid.z}, dir, {halfWidth, (top - bottom) * 0.5f, along}));
+        }
+    }
+
+    // --- Brake zones ---------------------------------------------------------------------
+    if (def.brakeZoneMaxRadius > 0.0f) {
+        // Smooth over +-2 samples so a kink in the data does not make a corner on its own.
+        std::vector<float> smooth(sampleCount);
+        for (int k = 0; k < sampleCount; ++k) {
+            float sum = 0.0f;
+            for (int o = -2; o <= 2; ++o) sum += layout.centreLine[(k + o + sampleCount) % sampleCount].curvature;
+            smooth[k] = sum / 5.0f;
+        }
+        const float threshold = 1.0f / def.brakeZoneMaxRadius;
+        auto inCorner = [&](int k) { return std::abs(smooth[((k % sampleCount) + sampleCount) % sampleCount]) > threshold; };
+        struct Corner {
+            int entry, apex;
+            float radius;
+        };
+        std::vector<Corner> corners;
+        int begin = 0;
+        while (begin < sampleCount && inCorner(begin)) ++begin;
+        if (begin < sampleCount) {
+            for (int k = begin; k < begin + sampleCount; ++k) {
+                if (!inCorner(k) || inCorner(k - 1)) continue;
+                const float sign = smooth[k % sampleCount] > 0.0f ? 1.0f : -1.0f;
+                Corner c{k, k, 0.0f};
+                float peak = 0.0f;
+                for (int j = k; j < k + sampleCount && inCorner(j) && smooth[j % sampleCount] * sign > 0.0f; ++j) {
+                    const float raw = std::abs(layout.centreLine[j % sampleCount].curvature);
+                    if (raw > peak) {
+                        peak = raw;
+                        c.apex = j;
+                    }
+                }
+                c.radius = 1.0f / std::max(peak, 1e-6f);
+                corners.push_back(c);
+            }
+        }
+        // Road points (left edge, centre, right edge of every sample) a zone must not
+        // reach unless they belong to its own stretch of road.
+        auto foreignInside = [&](const OrientedBox& box, float from, float to) {
+            for (const CentreSample& s : layout.centreLine) {
+                float d = s.distance;
+                while (d < from - 3.0f) d += length;
+                while (d > from - 3.0f + length) d -= length;
+                if (d <= to + 3.0f) continue;
+                for (const float f : {-0.5f, 0.0f, 0.5f})
+                    if (box.Contains(s.position + s.right * (f * s.width) + kUp * 0.5f)) return true;
+            }
+            return false;
+        };
+        auto zoneBox = [&](float from, float to) {
+            const CentreSample a = layout.SampleAt(from);
+            const CentreSample b = layout.SampleAt(to);
+            const Vec3 dir = glm::normalize(Horizontal(b.position - a.position));
+            const Vec3 side = RightOf(dir);
+            float halfWidth = 0.0f, low = a.position.y, high = a.position.y;
+            for (float d = from; d <= to + 0.01f; d += spacing * 0.5f) {
+                const CentreSample s = layout.SampleAt(d);
+                halfWidth = std::max(halfWidth, std::abs(glm::dot(Horizontal(s.position - a.position), side)) +
+                                                    s.width * 0.5f + def.barrierGap);
+                low = std::min(low, s.position.y);
+                high = std::max(high, s.position.y);
+            }
+            const float chord = glm::length(Horizontal(b.position - a.position));
+            const Vec3 mid = Horizontal(a.position + b.position) * 0.5f;
+            const float bottom = low - 0.5f, top = high + def.volumeHeight - 0.5f;
+            return MakeBox({mid.x, (bottom + top) * 0.5f, mid.z}, dir,
+                           {halfWidth, (top - bottom) * 0.5f, chord * 0.5f + 0.5f});
+        };
+        // Along-road positions are kept unwrapped here (they may run past the length) so
+        // that zones can be compared in order; the last zone must end before the first
+        // one (one lap later) begins.
+        float previousEnd = corners.empty() ? 0.0f : static_cast<float>(corners.back().apex) * spacing - length;
+        float firstStart = std::numeric_limits<float>::max();
+        for (size_t c = 0; c < corners.size(); ++c) {
+            const Corner& corner = corners[c];
+            const float apex = static_cast<float>(corner.apex) * spacing;
+            const float entry = static_cast<float>(corner.entry) * spacing;
+            // Zones never overlap along the road, so leaving one never cancels the next.
+            const float earliest = previousEnd + 5.0f;
+            const float latest = layout.brakeZones.empty() ? 1e9f : firstStart + length - 5.0f;
+            bool placed = false;
+            // Prefer a zone that runs to the apex; fall back to shorter ones where a wide
+            // box would reach another part of the road.
+            for (float to = apex; to >= entry - 0.01f && !placed; to -= spacing) {
+                if (to > latest) continue;
+                for (float from = std::max(to - def.brakeZoneLength, earliest); to - from >= 15.0f; from += spacing) {
+                    const OrientedBox box = zoneBox(from, to);
+                    // A stretch that is mostly curve makes a box far wider than the road.
+                    const float roadHalf = layout.SampleAt(to).width * 0.5f + def.barrierGap;
+                    if (box.halfExtents.x > roadHalf + 6.0f) continue;
+                    if (foreignInside(box, from, to)) continue;
+                    BrakeZoneLayout zone;
+                    zone.box = box;
+                    zone.cornerRadius = corner.radius;
+                    const float speed = std::sqrt(def.cornerGrip * corner.radius) * kOpponentSpeedUnitsPerMps;
+                    zone.maxSpeedLimit = std::round(std::clamp(speed, 30.0f, 150.0f));
+                    zone.startDistance = std::fmod(from + length, length);
+                    zone.endDistance = std::fmod(to + length, length);
+                    if (layout.brakeZones.empty()) firstStart = from;
+                    layout.brakeZones.push_back(zone);
+                    previousEnd = to;
+                    placed = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // --- Meshes --------------------------------------------------------------------------
+    {
+        const Vec3 asphalt{0.22f, 0.22f, 0.24f};
+        CircuitMesh& road = layout.road;
+        for (int k = 0; k < sampleCount; ++k) {
+            const CentreSample& s = layout.centreLine[k];
+            const Vec3 slope = centre[(k + 1) % sampleCount] - centre[(k + sampleCount - 1) % sampleCount];
+            const Vec3 normal = glm::normalize(glm::cross(glm::normalize(slope), s.right));
+            for (const float f : {-0.5f, 0.0f, 0.5f})
+                road.vertices.push_back({s.position + s.right * (f * s.width), normal, asphalt, kAsphalt});
+        }
+        for (int k = 0; k < sampleCount; ++k) {
+            const auto row = static_cast<std::uint32_t>(k * 3);
+            const auto next = static_cast<std::uint32_t>(((k + 1) % sampleCount) * 3);
+            for (std::uint32_t j = 0; j < 2; ++j) {
+                const std::uint32_t a = row + j, b = next + j, c = row + j + 1, d = next + j + 1;
+                // Alternate the diagonal so the two halves of a row mirror each other.
+                if ((k + static_cast<int>(j)) % 2 == 0) road.indices.insert(road.indices.end(), {a, b, c, c, b, d});
+                else road.indices.insert(road.indices.end(), {a, b, d, a, d, c});
+            }
+        }
+
+        // Kerbs: short stripes two centimetres proud of the road so they never flicker
+        // against it; only drawn, the road collider lies under them.
+        const Vec3 red{0.80f, 0.08f, 0.06f}, white{0.92f, 0.92f, 0.92f};
+        const int stripesPerSample =
+            def.kerbWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(spacing / (def.kerbWidth * 1.5f)))) : 0;
+        const float lift = 0.02f;
+        CircuitMesh& kerbs = layout.kerbs;
+        int stripe = 0;
+        for (int k = 0; k < sampleCount && stripesPerSample > 0; ++k) {
+            for (int part = 0; part < stripesPerSample; ++part, ++stripe) {
+                const float d0 = (static_cast<float>(k) + static_cast<float>(part) / stripesPerSample) * spacing;
+                const float d1 = (static_cast<float>(k) + static_cast<float>(part + 1) / stripesPerSample) * spacing;
+                const CentreSample s0 = layout.SampleAt(d0);
+                const CentreSample s1 = layout.SampleAt(d1);
+                const bool isRed = stripe % 2 == 0;
+                for (const float side : {-1.0f, 1.0f}) {
+                    const float outer0 = s0.width * 0.5f, inner0 = outer0 - def.kerbWidth;
+                    const float outer1 = s1.width * 0.5f, inner1 = outer1 - def.kerbWidth;
+                    // Corners ordered left to right across the road.
+                    const float l0 = side < 0 ? -outer0 : inner0, r0 = side < 0 ? -inner0 : outer0;
+                    const float l1 = side < 0 ? -outer1 : inner1, r1 = side < 0 ? -inner1 : outer1;
+                    const auto base = static_cast<std::uint32_t>(kerbs.vertices.size());
+                    const Vec3 up = kUp * lift;
+                    const Vec3 colour = isRed ? red : white;
+                    const std::uint8_t material = isRed ? kKerbRed : kKerbWhite;
+                    kerbs.vertices.push_back({s0.position + s0.right * l0 + up, kUp, colour, material});
+                    kerbs.vertices.push_back({s1.position + s1.right * l1 + up, kUp, colour, material});
+                    kerbs.vertices.push_back({s0.position + s0.right * r0 + up, kUp, colour, material});
+                    kerbs.vertices.push_back({s1.position + s1.right * r1 + up, kUp, colour, material});
+                    kerbs.indices.insert(kerbs.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+                }
+            }
+        }
+    }
+
+    // --- Circuit sheet -------------------------------------------------------------------
+    {
+        CircuitMesh& sheet = layout.circuitSheet;
+        for (const float height : kCircuitSheetHeights) {
+            const auto base = static_cast<std::uint32_t>(sheet.vertices.size());
+            for (int k = 0; k < sampleCount; ++k) {
+                const CentreSample& s = layout.centreLine[k];
+                const float reach = s.width * 0.5f + def.barrierGap;
+                for (const float side : {-1.0f, 1.0f})
+                    sheet.vertices.push_back({s.position + s.right * (side * reach) + kUp * height, kUp, Vec3{1.0f}, kAsphalt});
+            }
+            for (int k = 0; k < sampleCount; ++k) {
+                const std::uint32_t a = base + static_cast<std::uint32_t>(k * 2);
+                const std::uint32_t b = base + static_cast<std::uint32_t>(((k + 1) % sampleCount) * 2);
+                sheet.indices.insert(sheet.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+            }
+        }
+    }
+
+    // --- Terrain -------------------------------------------------------------------------
+    {
+        Vec3 low{std::numeric_limits<float>::max()}, high{std::numeric_limits<float>::lowest()};
+        for (const CentreSample& s : layout.centreLine) {
+            low = glm::min(low, s.position);
+            high = glm::max(high, s.position);
+        }
+        // A generous skirt around the circuit so a car that leaves the road over a
+        // barrier lands on ground; its top lies a few centimetres under the road.
+        const float skirt = 200.0f;
+        const float thickness = 2.0f;
+        const float top = low.y - 0.05f;
+        layout.terrain.centre = {(low.x + high.x) * 0.5f, top - thickness * 0.5f, (low.z + high.z) * 0.5f};
+        layout.terrain.halfExtents = {(high.x - low.x) * 0.5f + skirt, thickness * 0.5f, (high.z - low.z) * 0.5f + skirt};
+    }
+    return layout;
+}
+
+std::string_view CircuitFileName(int circuitNumber) {
+    switch (circuitNumber) {
+        case 1: return "easy.json";
+        case 2: return "medium.json";
+        case 3: return "hard.json";
+        default: return {};
+    }
+}
+
+std::optional<CircuitLayout> LoadCircuit(const std::string& dataDir, int circuitNumber, Logger& log) {
+    const std::string_view file = CircuitFileName(circuitNumber);
+    if (file.empty()) {
+        log.Info("circuit: there is no circuit number " + std::to_string(circuitNumber));
+        return std::nullopt;
+    }
+    return LoadCircuitFile(dataDir + "/circuits/" + std::string(file), log);
+}
+
+}  // namespace racer

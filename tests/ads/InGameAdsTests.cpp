@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/InGameAds.h"
+#include "ads/Registration.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "race/Registration.h"
+#include "state/SavedStateKeys.h"
+#include "tests/race/RaceSceneFixture.h"
+
+namespace racer {
+namespace {
+
+using test::RaceOptions;
+using test::RaceSceneFixture;
+
+// An AdMob interstitial that is loaded until shown, and notes what the race looked like then.
+class FakeInterstitial final : public AdMobInterstitialHandle {
+public:
+    explicit FakeInterstitial(const RaceSceneFixture& r) : r(r) {}
+    bool IsLoaded() const override { return loaded; }
+    void Show() override {
+        ++shown;
+        loaded = false;
+        raceEndedWhenShown = r.hud->raceEnded;
+    }
+    bool loaded = true;
+    int shown = 0;
+    bool raceEndedWhenShown = false;
+
+private:
+    const RaceSceneFixture& r;
+};
+
+struct AdsRace : RaceSceneFixture {
+    InGameAds* ads = nullptr;
+    explicit AdsRace(const RaceOptions& o = {}) : RaceSceneFixture(o) { ads = &root->AddComponent<InGameAds>(); }
+    std::shared_ptr<FakeInterstitial> LoadAd() {
+        auto ad = std::make_shared<FakeInterstitial>(*this);
+        ads->interstitialAdMob = ad;
+        return ad;
+    }
+    void FinishOneLapRace() {
+        race->laps = 1;
+        RunCountdown();
+        Cross(startTrigger);
+        Run(30);
+        Cross(startTrigger);
+    }
+};
+
+TEST(InGameAdsStart, FindsTheRaceAndReadsTheIdentifiers) {
+    AdsRace r;
+    r.f.store.SetString(kGoogleAdsId, "app-1");
+    r.f.store.SetString(kGoogleInterstitial1, "unit-1");
+    r.f.store.SetString(kFacebookInterstitial1, "placement-1");
+    r.Begin();
+    r.Run(1);
+    EXPECT_EQ(r.ads->raceController, r.race);
+    EXPECT_EQ(r.ads->gameController, r.game);
+    EXPECT_EQ(r.ads->googleAdsID, "app-1");
+    EXPECT_EQ(r.ads->googleInterstitial1, "unit-1");
+    EXPECT_EQ(r.ads->facebookInterstitial1, "placement-1");
+    EXPECT_EQ(r.check->inGameAds, r.ads);
+    r.Run(120);  // no request is made yet: the handle stays empty
+    EXPECT_EQ(r.ads->interstitialAdMob, nullptr);
+}
+
+TEST(EndRaceAd, WithoutAnInterstitialTheRaceEndsAllTheSame) {
+    AdsRace r;
+    r.Begin();
+    r.FinishOneLapRace();
+    ASSERT_TRUE(r.race->raceCompleted);
+    EXPECT_TRUE(r.hud->raceEnded);
+    EXPECT_FLOAT_EQ(r.f.engine.Time().TimeScale(), 0.02f);
+    EXPECT_EQ(r.endRaceGroup->alpha, 1.0f);
+    EXPECT_EQ(r.f.store.GetInt(kCreditsTotal), 8000);
+}
+
+TEST(EndRaceAd, ALoadedInterstitialIsShownAndTheRaceEndsBehindItInTheSameStep) {
+    AdsRace r;
+    r.Begin();
+    auto ad = r.LoadAd();
+    r.FinishOneLapRace();
+    EXPECT_EQ(ad->shown, 1);
+    EXPECT_FALSE(ad->raceEndedWhenShown) << "the advertisement comes first";
+    EXPECT_TRUE(r.hud->raceEnded);
+    EXPECT_EQ(r.endRaceGroup->alpha, 1.0f);
+}
+
+TEST(PauseButtonAd, ShowsTheInterstitialOnceAndTogglesThePauseEveryTime) {
+    AdsRace r;
+    r.Begin();
+    r.RunCountdown();
+    auto ad = r.LoadAd();
+
+    r.ads->PauseButtonAd();
+    EXPECT_TRUE(r.game->pause);
+    EXPECT_EQ(ad->shown, 1);
+    r.Run(1);
+    EXPECT_TRUE(r.pauseMenu->ActiveSelf());
+
+    r.ads->PauseButtonAd();
+    EXPECT_FALSE(r.game->pause);
+    EXPECT_EQ(ad->shown, 1) << "a shown interstitial is not loaded any more";
+    r.Run(1);
+
+    r.race->laps = 1;
+    r.Cross(r.startTrigger);
+    r.Run(30);
+    r.Cross(r.startTrigger);
+    ASSERT_TRUE(r.race->raceCompleted);
+    EXPECT_EQ(ad->shown, 1) << "the end of the race shows none after the pause did";
+}
+
+TEST(PauseButtonAd, BeforeAnyRequestItOnlyTogglesThePause) {
+    AdsRace r;
+    r.Begin();
+    r.Run(1);
+    r.ads->PauseButtonAd();
+    EXPECT_TRUE(r.game->pause);
+    r.ads->PauseButtonAd();
+    EXPECT_FALSE(r.game->pause);
+}
+
+TEST(RacePanelHooks, NextRaceAfterCircuitThreeStoresOneAndReloadsTheRace) {
+    AdsRace r;
+    r.f.store.SetInt(kLevelChosen, 3);
+    r.Begin();
+    auto ad = r.LoadAd();
+    r.FinishOneLapRace();
+    r.ads->NextRaceButtonAd();
+    EXPECT_EQ(r.f.store.GetInt(kLevelChosen), 1);
+    r.Run(1);
+    EXPECT_EQ(r.scenes.built, (std::vector<int>{kRaceSceneIndex}));
+    EXPECT_EQ(ad->shown, 1);  // the end of the race's, none for the button
+}
+
+TEST(RacePanelHooks, RestartMainMenuAndQuitShowNoAdvertisement) {
+    struct Case {
+        void (InGameAds::*hook)();
+        std::vector<int> loads;
+        bool quitPanel;
+    };
+    const Case cases[] = {
+        {&InGameAds::RestartRaceButtonAd, {kRaceSceneIndex}, false},
+        {&InGameAds::MainMenuButtonAd, {kMainMenuSceneIndex}, false},
+        {&InGameAds::QuitRaceButtonAd, {}, true},
+    };
+    for (const Case& c : cases) {
+        AdsRace r;
+        r.f.store.SetInt(kLevelChosen, 2);
+        r.Begin();
+        r.Run(1);
+        auto ad = r.LoadAd();
+        (r.ads->*c.hook)();
+        r.Run(1);
+        EXPECT_EQ(ad->shown, 0);
+        EXPECT_EQ(r.scenes.built, c.loads);
+        EXPECT_EQ(r.f.store.GetInt(kLevelChosen), 2);
+        EXPECT_EQ(r.quitMenu->ActiveSelf(), c.quitPanel);
+    }
+}
+
+// The panel buttons reach the hooks by the registered names, as the race scene file binds them.
+TEST(RacePanelHooks, ButtonsBoundByRegisteredNamesCallTheHooks) {
+    ComponentRegistry registry;
+    RegisterRaceComponents(registry);
+    RegisterAdsComponents(registry);
+    for (const char* op : {"EndRaceAd", "PauseButtonAd", "NextRaceButtonAd", "RestartRaceButtonAd", "QuitRaceButtonAd",
+                           "MainMenuButtonAd"})
+        EXPECT_NE(registry.FindType("InGameAds")->FindOperation(op), nullptr) << op;
+
+    AdsRace r;
+    r.Begin();
+    r.Run(1);
+    GameObject& canvas = *r.scene->FindObject("Canvas");
+    Button& pause = canvas.CreateChild("PauseButton").AddComponent<Button>();
+    pause.onClick.push_back(UiAction{r.root, "InGameAds", "PauseButtonAd"});
+    pause.Click();
+    EXPECT_TRUE(r.game->pause);
+
+    Button& menu = canvas.CreateChild("MenuButton").AddComponent<Button>();
+    menu.onClick.push_back(UiAction{r.root, "InGameAds", "MainMenuButtonAd"});
+    menu.Click();
+    r.Run(1);
+    EXPECT_EQ(r.f.engine.ActiveSceneName(), kMainMenuSceneName);
+    EXPECT_FALSE(r.f.log.Contains("cannot call"));
+}
+
+}  // namespace
+}  // namespace racer

@@ -1,0 +1,59 @@
+// Once a race runs, the opponent's driving cycle must not touch the heap: this binary counts
+// every operator new and checks a whole driving cycle (seven rays against real obstacles,
+// drive, node passing, brakes, steering, the recovery checks) makes none.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "tests/vehicles/opponents/OpponentTestScene.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free, which GCC cannot see through once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace racer::test {
+namespace {
+
+TEST(OpponentAllocation, TheDrivingCycleAllocatesNothing) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    AddGround(*scene);
+    GameObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40), Vec3(0, 0, 60), Vec3(0, 0, 300)});
+    // Posts along both sides, so the side rays keep hitting something as the car passes.
+    for (int i = 0; i < 40; ++i) {
+        AddBox(*scene, "PostL" + std::to_string(i), "CircuitBarrier", Vec3(-2.2f, 1, 4.0f * i), Vec3(0.3f, 2, 0.3f));
+        AddBox(*scene, "PostR" + std::to_string(i), "Terrain", Vec3(2.2f, 1, 4.0f * i + 2.0f), Vec3(0.3f, 2, 0.3f));
+    }
+    TestOpponent car = AddOpponent(*scene, &path);
+    CarPropEngine& d = *car.driver;
+    d.controlsEnabled = true;
+    d.maxMotorTorque = 300.0f;
+    f.Activate(std::move(scene));
+    RunGameSeconds(f, 3.0f);  // under way, past the start's blinking
+    ASSERT_GT(d.currentSpeed, 10.0f);
+
+    const long before = allocations.load();
+    for (int i = 0; i < 50; ++i) {
+        d.OnFixedStep();
+        d.isBraking = i % 2 == 0;  // both branches of Braking
+        d.Braking();
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+}
+
+}  // namespace
+}  // namespace racer::test

@@ -1,0 +1,125 @@
+// The seven-ray obstacle fan and the path target: one opponent standing at the origin facing +Z
+// (its sensor origin at (0, 0.62, 0.5), the right and left points 0.2 m to either side) and a
+// few boxes placed where particular rays reach.
+#include <gtest/gtest.h>
+
+#include "tests/vehicles/opponents/OpponentTestScene.h"
+
+namespace racer::test {
+namespace {
+
+struct Box {
+    const char* tag;
+    Vec3 centre;
+    Vec3 size;
+    float yaw = 0.0f;
+    int layer = 0;
+};
+
+struct FanCase {
+    const char* name;
+    std::vector<Box> boxes;
+    float speed;
+    bool reversing;
+    bool avoiding;
+    bool braking;
+    float target;  // degrees
+};
+
+constexpr float kPathTarget = 31.819805f;  // node at 45 degrees to the right: sin 45 × 45
+const Vec3 kWall{1.5f, 2.0f, 0.2f};
+const Vec3 kPole{0.2f, 2.0f, 0.2f};
+const Vec3 kPeg{0.2f, 2.0f, 0.2f};
+
+class SensorFan : public ::testing::TestWithParam<FanCase> {};
+
+TEST_P(SensorFan, ChoosesAvoidanceBrakingAndTarget) {
+    const FanCase& c = GetParam();
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
+    TestOpponent car = AddOpponent(*scene, &path, {.hovering = true, .chassis = false});
+    int i = 0;
+    for (const Box& b : c.boxes) AddBox(*scene, "Box" + std::to_string(i++), b.tag, b.centre, b.size, b.yaw, false, b.layer);
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(1);
+
+    CarPropEngine& d = *car.driver;
+    d.currentSpeed = c.speed;
+    d.isDrivingBackwards = c.reversing;
+    d.Sensors();
+    d.ApplySteer();
+    EXPECT_EQ(d.avoiding, c.avoiding);
+    EXPECT_EQ(d.isBraking, c.braking);
+    EXPECT_NEAR(d.targetSteerAngle, c.target, 1e-3f);
+}
+
+// Obstacles stand 2 m tall on y = 0 so every ray (at y = 0.62) meets them.
+INSTANTIATE_TEST_SUITE_P(
+    Opponent, SensorFan,
+    ::testing::Values(
+        FanCase{"NothingInReachSteersByThePath", {}, 50.0f, false, false, false, kPathTarget},
+        FanCase{"CircuitHitChangesNothing", {{"Circuit", {0, 1, 1.6f}, kWall}}, 50.0f, false, false, false, kPathTarget},
+        FanCase{"TerrainAheadCancels", {{"Terrain", {0, 1, 1.6f}, kWall}}, 50.0f, false, false, false, kPathTarget},
+        // Turned +30 degrees, the near face's normal points to -x: steer left, half lock.
+        FanCase{"CloseObstacleNormalLeft", {{"CircuitBarrier", {0, 1, 1.2f}, kWall, 30.0f}}, 50.0f, false, true, true, -22.5f},
+        FanCase{"FarObstacleNormalRight", {{"CircuitBarrier", {0, 1, 2.6f}, kWall, -30.0f}}, 50.0f, false, true, false, 22.5f},
+        FanCase{"NoBrakingAtSpeedTen", {{"CircuitBarrier", {0, 1, 1.2f}, kWall, 30.0f}}, 10.0f, false, true, false, -22.5f},
+        FanCase{"NoBrakingWhileReversing", {{"CircuitBarrier", {0, 1, 1.2f}, kWall, 30.0f}}, 50.0f, true, true, false, -22.5f},
+        // R1 meets a pole on the right, L1 and M miss, L2 meets a peg to the left: -0.2 + 0.2.
+        FanCase{"RightStraightAndLeftAngledCancel",
+                {{"CircuitBarrier", {0.25f, 1, 2.0f}, kPole}, {"CircuitBarrier", {-1.2f, 1, 2.23f}, kPeg}},
+                50.0f, false, true, false, 0.0f},
+        FanCase{"RightAngledOnly", {{"Enemy", {1.2f, 1, 2.23f}, kPeg}}, 50.0f, false, true, false, -9.0f},
+        FanCase{"LeftAngledOnly", {{"Player", {-1.2f, 1, 2.23f}, kPeg}}, 50.0f, false, true, false, 9.0f},
+        // The wide rays reach back beside the car (5 × 30 = 150 degrees) and never brake.
+        FanCase{"RightWideOnly", {{"Enemy", {0.5f, 1, 0.0f}, kPeg}}, 50.0f, false, true, false, -9.0f},
+        FanCase{"LeftWideOnlyPushesHarder", {{"Enemy", {-0.5f, 1, 0.0f}, kPeg}}, 50.0f, false, true, false, 11.25f},
+        // A later "Terrain" hit (L1, then M) cancels R1's avoidance: the path target applies.
+        FanCase{"LaterTerrainCancelsEarlierObstacle",
+                {{"CircuitBarrier", {0.25f, 1, 2.0f}, kPole}, {"Terrain", {-0.25f, 1, 2.0f}, kPole}},
+                50.0f, false, false, false, kPathTarget},
+        // The editor's mask names the layers to ignore.
+        FanCase{"IgnoredLayerIsNotSeen", {{"CircuitBarrier", {0, 1, 1.2f}, kWall, 30.0f, kCarLayer}}, 50.0f, false, false,
+                false, kPathTarget}),
+    [](const ::testing::TestParamInfo<FanCase>& info) { return std::string(info.param.name); });
+
+TEST(OpponentSensors, WideRayIsCastOnlyWhenBothLongRaysMiss) {
+    // An obstacle hit by R1 is not looked for by R2 or R3: with a pole in front of R1 and a peg
+    // where only R3 reaches, the result is R1's alone (no braking: the pole is 1.5 m away).
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& path = AddPath(*scene, {Vec3(0.0f, 0.42f, 50.0f)});
+    TestOpponent car = AddOpponent(*scene, &path, {.hovering = true, .chassis = false});
+    AddBox(*scene, "Pole", "CircuitBarrier", {0.25f, 1, 2.0f}, kPole);
+    AddBox(*scene, "Peg", "Terrain", {0.5f, 1, 0.0f}, kPeg);  // R3 would cancel the avoidance
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(1);
+    car.driver->currentSpeed = 50.0f;
+    car.driver->Sensors();
+    EXPECT_TRUE(car.driver->avoiding);
+    EXPECT_NEAR(car.driver->targetSteerAngle, -9.0f, 1e-3f);
+}
+
+TEST(OpponentSensors, TheCarsOwnBodyIsNeverAnObstacle) {
+    // Sensor points just in front of the chassis (its front face is at z = 2): the wide rays
+    // reach back into the car's own nose, on a layer the editor's mask does not exclude.
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
+    TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
+    car.driver->layerMask = 0;
+    car.driver->frontSensorPosition = Vec3(0.0f, 0.2f, 2.1f);
+    f.Activate(std::move(scene));
+    RunGameSeconds(f, 1.5f);  // blinking over: the chassis is back in the world
+    ASSERT_TRUE(car.chassis->IsEnabled());
+
+    car.driver->currentSpeed = 50.0f;
+    car.driver->Sensors();
+    car.driver->ApplySteer();
+    EXPECT_FALSE(car.driver->avoiding);
+    EXPECT_NEAR(car.driver->targetSteerAngle, kPathTarget, 1e-3f);
+}
+
+}  // namespace
+}  // namespace racer::test

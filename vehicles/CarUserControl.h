@@ -1,0 +1,28 @@
+#pragma once
+// Reads the player's named axes every fixed step and hands them to the CarController on the same
+// object while its controls are enabled; shows the brake lights while the vertical axis is
+// negative. With the controls off the wheels keep their last torques and the lights their state.
+#include "platform/core/Component.h"
+
+namespace racer {
+
+class CarController;
+class GameObject;
+
+class CarUserControl final : public Component {
+public:
+    CarController* m_Car = nullptr;    ///< the CarController on this object, found when created (not owned)
+    GameObject* brakeLight1 = nullptr; ///< editor: a brake light object, shown or hidden as a whole (not owned)
+    GameObject* brakeLight2 = nullptr; ///< editor: the other brake light object (not owned)
+
+    CarUserControl() = default;
+    CarUserControl(const CarUserControl& other);  // copies the lights; m_Car is found again
+
+    void OnAwake() override;
+    void OnFixedStep() override;
+
+private:
+    void SetBrakeLights(bool shown);
+};
+
+}  // namespace racer

@@ -1,0 +1,64 @@
+#pragma once
+// Builds a car's scene objects from its CarSpec below a given car object: the rigid body and
+// body box on the car object itself (so contacts reach the components there), four physics
+// wheels, four visible wheels, two brake lights, the chase camera's "Target", and the driving
+// components with the car's figures — CarController and CarUserControl (plus wheel effects
+// and engine sound) for the player's car, CarPropEngine for an opponent. Race bookkeeping
+// (CheckPosition, AIPositionController) is added by the race layer or the scene file.
+//
+// Objects below the car: "Body" (looks), "WheelFL" "WheelFR" "WheelRL" "WheelRR" (physics
+// wheels), "WheelMeshFL" .. "WheelMeshRR" (visible wheels), "BrakeLight1", "BrakeLight2",
+// "Target".
+#include <array>
+#include <functional>
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/render/MeshData.h"
+#include "vehicles/cars/CarSpec.h"
+
+namespace racer {
+
+class ComponentRegistry;
+class RigidBody;
+class WheelCollider;
+
+/// Gives a generated object something to draw. Supplied by whoever wires in the renderer;
+/// when empty, objects are built without looks (tests, headless tools).
+using MeshSink = std::function<void(GameObject& object, MeshData mesh)>;
+
+enum class CarRole { Player, Enemy };
+
+struct CarBuildOptions {
+    CarRole role = CarRole::Player;
+    GameObject* path = nullptr;  ///< an opponent's node path object (CarPropEngine::path); may be null
+    MeshSink meshSink;           ///< optional looks
+    const Vec3* paint = nullptr; ///< body colour instead of the file's (not owned; may be null)
+};
+
+/// What BuildCar made; pointers into the scene (not owned).
+struct BuiltCar {
+    RigidBody* body = nullptr;
+    std::array<WheelCollider*, 4> wheels{};     ///< kWheelNames order
+    std::array<GameObject*, 4> wheelMeshes{};   ///< visible wheels, same order
+    std::array<GameObject*, 2> brakeLights{};
+    GameObject* target = nullptr;
+};
+
+/// Builds `spec` below `car` (tag "Player" or "Enemy" by role). The spec must be a showroom
+/// car for CarRole::Player and the opponent car for CarRole::Enemy; a mismatch builds the
+/// body and wheels without a driver and returns false with `error` set.
+bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& options, BuiltCar& built, std::string& error);
+
+/// Height of a wheel's centre above its mount point's ground when the car stands still:
+/// the spring rests at targetPosition of its travel and sinks further under a quarter of
+/// the car's weight. Negative means the wheel centre sits below the mount.
+float WheelRestDrop(const WheelSpec& wheel, float carMass);
+
+/// Registers the scene-file generator "Car":
+///   { "generate": { "type": "Car", "file": "cars/comet.json", "role": "Player" } }
+/// "role" is "Player" (default) or "Enemy"; an "Enemy" may name its node path object with
+/// "path": "Road1/OpponentPath".
+void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink = {});
+
+}  // namespace racer

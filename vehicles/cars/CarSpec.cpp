@@ -1,0 +1,373 @@
+#include "vehicles/cars/CarSpec.h"
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace racer {
+namespace {
+
+using Json = nlohmann::json;
+
+// Reads the fields of one JSON object into a record. The first problem wins: later calls
+// do nothing, and Finish() reports any field nobody asked for, so a misspelt name is an
+// error rather than a silently ignored figure.
+class FieldReader {
+public:
+    FieldReader(const Json& object, std::string where, std::string& error)
+        : object(object), where(std::move(where)), error(error) {}
+
+    bool Ok() const { return error.empty(); }
+
+    void Number(const char* key, float& out, bool required = false) {
+        const Json* v = Find(key, required);
+        if (!v) return;
+        if (!v->is_number()) return Fail("field \"" + std::string(key) + "\"" + where + " must be a number");
+        out = v->get<float>();
+        if (!std::isfinite(out)) Fail("field \"" + std::string(key) + "\"" + where + " must be finite");
+    }
+    void Integer(const char* key, int& out, bool required = false) {
+        const Json* v = Find(key, required);
+        if (!v) return;
+        if (!v->is_number_integer()) return Fail("field \"" + std::string(key) + "\"" + where + " must be a whole number");
+        out = v->get<int>();
+    }
+    void Text(const char* key, std::string& out, bool required = false) {
+        const Json* v = Find(key, required);
+        if (!v) return;
+        if (!v->is_string()) return Fail("field \"" + std::string(key) + "\"" + where + " must be a string");
+        out = v->get<std::string>();
+    }
+    void Vector(const char* key, Vec3& out, bool required = false) {
+        const Json* v = Find(key, required);
+        if (!v) return;
+        if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() || !(*v)[2].is_number())
+            return Fail("field \"" + std::string(key) + "\"" + where + " must be [x, y, z]");
+        out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+    }
+    /// Picks one of the names; stores its index.
+    void Choice(const char* key, int& out, std::initializer_list<const char*> names) {
+        const Json* v = Find(key, false);
+        if (!v) return;
+        int index = 0;
+        for (const char* name : names) {
+            if (v->is_string() && v->get<std::string>() == name) {
+                out = index;
+                return;
+            }
+            ++index;
+        }
+        std::string list;
+        for (const char* name : names) list += (list.empty() ? "" : ", ") + std::string(name);
+        Fail("field \"" + std::string(key) + "\"" + where + " must be one of " + list);
+    }
+    /// A nested object, or null when absent (an error if required).
+    const Json* Object(const char* key, bool required = false) {
+        const Json* v = Find(key, required);
+        if (v && !v->is_object()) {
+            Fail("field \"" + std::string(key) + "\"" + where + " must be an object");
+            return nullptr;
+        }
+        return v;
+    }
+    void Check(bool condition, const std::string& problem) {
+        if (Ok() && !condition) Fail(problem + where);
+    }
+    void Finish() {
+        if (!Ok()) return;
+        for (const auto& [key, value] : object.items())
+            if (!seen.count(key)) return Fail("unknown field \"" + key + "\"" + where);
+    }
+
+private:
+    const Json* Find(const char* key, bool required) {
+        if (!Ok()) return nullptr;
+        seen.insert(key);
+        const auto it = object.find(key);
+        if (it == object.end()) {
+            if (required) Fail("missing field \"" + std::string(key) + "\"" + where);
+            return nullptr;
+        }
+        return &*it;
+    }
+    void Fail(const std::string& problem) {
+        if (Ok()) error = problem;
+    }
+
+    const Json& object;
+    std::string where;
+    std::string& error;
+    std::set<std::string> seen;
+};
+
+void ReadCurve(FieldReader& parent, const char* key, FrictionCurve& curve, const std::string& where, std::string& error) {
+    const Json* json = parent.Object(key);
+    if (!json) return;
+    FieldReader r(*json, " in " + std::string(key) + where, error);
+    r.Number("extremumSlip", curve.extremumSlip);
+    r.Number("extremumValue", curve.extremumValue);
+    r.Number("asymptoteSlip", curve.asymptoteSlip);
+    r.Number("asymptoteValue", curve.asymptoteValue);
+    r.Number("stiffness", curve.stiffness);
+    r.Check(curve.extremumSlip > 0.0f, "extremumSlip must be above 0");
+    r.Check(curve.asymptoteSlip >= curve.extremumSlip, "asymptoteSlip must not be below extremumSlip");
+    r.Check(curve.extremumValue >= 0.0f && curve.asymptoteValue >= 0.0f, "friction values must not be negative");
+    r.Check(curve.stiffness >= 0.0f, "stiffness must not be negative");
+    r.Finish();
+}
+
+void ReadWheel(const Json& json, WheelSpec& wheel, const std::string& where, std::string& error) {
+    FieldReader r(json, where, error);
+    r.Vector("position", wheel.position);
+    r.Number("radius", wheel.radius);
+    r.Number("width", wheel.width);
+    r.Number("mass", wheel.mass);
+    r.Number("suspensionDistance", wheel.suspensionDistance);
+    r.Number("spring", wheel.spring);
+    r.Number("damper", wheel.damper);
+    r.Number("targetPosition", wheel.targetPosition);
+    r.Number("wheelDampingRate", wheel.wheelDampingRate);
+    ReadCurve(r, "forwardFriction", wheel.forwardFriction, where, error);
+    ReadCurve(r, "sidewaysFriction", wheel.sidewaysFriction, where, error);
+    r.Finish();
+}
+
+void CheckWheel(const WheelSpec& w, int index, std::string& error) {
+    if (!error.empty()) return;
+    const std::string name = "wheel \"" + std::string(kWheelNames[index]) + "\"";
+    if (!(w.radius > 0.0f)) error = name + " needs a radius above 0";
+    else if (!(w.width > 0.0f)) error = name + " needs a width above 0";
+    else if (!(w.mass > 0.0f)) error = name + " needs a mass above 0";
+    else if (w.suspensionDistance < 0.0f || w.spring < 0.0f || w.damper < 0.0f || w.wheelDampingRate < 0.0f)
+        error = name + " has a negative suspension figure";
+    else if (w.targetPosition < 0.0f || w.targetPosition > 1.0f) error = name + " needs a targetPosition of 0..1";
+    // Swapped wheels would steer the rear axle or mirror the car.
+    else if ((index % 2 == 0) != (w.position.x < 0.0f))
+        error = name + (index % 2 == 0 ? " must lie left of the centre (x < 0)" : " must lie right of the centre (x > 0)");
+}
+
+}  // namespace
+
+std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
+    error.clear();
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        error = std::string("malformed JSON: ") + e.what();
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
+        error = "the file must hold one JSON object";
+        return std::nullopt;
+    }
+    CarSpec car;
+    FieldReader r(root, "", error);
+    r.Text("displayName", car.displayName, true);
+    r.Integer("carNumber", car.carNumber);
+    r.Integer("price", car.price);
+    r.Vector("paint", car.paint);
+    r.Vector("cameraTarget", car.cameraTarget);
+    if (const Json* ratings = r.Object("ratings")) {
+        FieldReader rr(*ratings, " in ratings", error);
+        rr.Integer("speed", car.ratings.speed, true);
+        rr.Integer("power", car.ratings.power, true);
+        rr.Integer("steering", car.ratings.steering, true);
+        for (const int v : {car.ratings.speed, car.ratings.power, car.ratings.steering})
+            rr.Check(v >= 0 && v <= kMaxRating, "ratings must be 0.." + std::to_string(kMaxRating));
+        rr.Finish();
+    }
+    if (const Json* lights = r.Object("brakeLights")) {
+        FieldReader lr(*lights, " in brakeLights", error);
+        lr.Vector("left", car.brakeLights[0], true);
+        lr.Vector("right", car.brakeLights[1], true);
+        lr.Finish();
+    }
+    if (const Json* body = r.Object("body", true)) {
+        FieldReader br(*body, " in body", error);
+        br.Vector("size", car.body.size, true);
+        br.Vector("centre", car.body.centre);
+        br.Number("mass", car.body.mass, true);
+        br.Number("drag", car.body.drag);
+        br.Number("angularDrag", car.body.angularDrag);
+        br.Vector("centreOfMass", car.body.centreOfMass);
+        br.Check(car.body.mass > 0.0f, "mass must be above 0");
+        br.Check(car.body.size.x > 0.0f && car.body.size.y > 0.0f && car.body.size.z > 0.0f, "size must be above 0");
+        br.Check(car.body.drag >= 0.0f && car.body.angularDrag >= 0.0f, "drag must not be negative");
+        br.Finish();
+    }
+    // Shared wheel figures first, then each wheel's own.
+    WheelSpec defaults;
+    if (const Json* shared = r.Object("wheelDefaults")) ReadWheel(*shared, defaults, " in wheelDefaults", error);
+    if (const Json* wheels = r.Object("wheels", true)) {
+        FieldReader wr(*wheels, " in wheels", error);
+        for (int i = 0; i < 4; ++i) {
+            const std::string name(kWheelNames[i]);
+            car.wheels[i] = defaults;
+            const Json* wheel = wr.Object(name.c_str());
+            if (!wheel) {
+                if (error.empty()) error = "wheel \"" + name + "\" is missing";
+                break;
+            }
+            ReadWheel(*wheel, car.wheels[i], " in wheel \"" + name + "\"", error);
+            CheckWheel(car.wheels[i], i, error);
+        }
+        wr.Finish();
+        if (error.empty() && !(car.wheels[0].position.z > car.wheels[2].position.z &&
+                               car.wheels[1].position.z > car.wheels[3].position.z))
+            error = "the front wheels must lie ahead of the rear wheels (larger z)";
+    }
+    const Json* controller = r.Object("controller");
+    const Json* engine = r.Object("engine");
+    r.Check((controller != nullptr) != (engine != nullptr),
+            "a car needs exactly one of \"controller\" (a showroom car) or \"engine\" (the opponent car)");
+    if (controller && error.empty()) {
+        CarControllerFigures f;
+        FieldReader cr(*controller, " in controller", error);
+        cr.Choice("m_CarDriveType", f.m_CarDriveType, {"FrontWheelDrive", "RearWheelDrive", "FourWheelDrive"});
+        cr.Number("m_MaximumSteerAngle", f.m_MaximumSteerAngle, true);
+        cr.Number("m_SteerHelper", f.m_SteerHelper, true);
+        cr.Number("m_TractionControl", f.m_TractionControl, true);
+        cr.Number("m_FullTorqueOverAllWheels", f.m_FullTorqueOverAllWheels, true);
+        cr.Number("m_ReverseTorque", f.m_ReverseTorque, true);
+        cr.Number("m_Downforce", f.m_Downforce);
+        cr.Choice("m_SpeedType", f.m_SpeedType, {"MPH", "KPH"});
+        cr.Number("m_Topspeed", f.m_Topspeed);
+        cr.Number("m_RevRangeBoundary", f.m_RevRangeBoundary);
+        cr.Number("m_SlipLimit", f.m_SlipLimit, true);
+        cr.Number("m_BrakeTorque", f.m_BrakeTorque, true);
+        cr.Check(f.m_MaximumSteerAngle > 0.0f && f.m_MaximumSteerAngle <= 60.0f, "m_MaximumSteerAngle must be 0..60");
+        cr.Check(f.m_SteerHelper >= 0.0f && f.m_SteerHelper <= 1.0f, "m_SteerHelper must be 0..1");
+        cr.Check(f.m_TractionControl >= 0.0f && f.m_TractionControl <= 1.0f, "m_TractionControl must be 0..1");
+        cr.Check(f.m_FullTorqueOverAllWheels > 0.0f && f.m_Topspeed > 0.0f && f.m_SlipLimit > 0.0f,
+                 "m_FullTorqueOverAllWheels, m_Topspeed and m_SlipLimit must be above 0");
+        cr.Check(f.m_ReverseTorque >= 0.0f && f.m_BrakeTorque >= 0.0f && f.m_Downforce >= 0.0f,
+                 "m_ReverseTorque, m_BrakeTorque and m_Downforce must not be negative");
+        cr.Check(f.m_RevRangeBoundary >= 0.0f && f.m_RevRangeBoundary <= 1.0f, "m_RevRangeBoundary must be 0..1");
+        cr.Finish();
+        car.controller = f;
+        r.Check(car.carNumber >= 1 && car.carNumber <= kMaxCarNumber,
+                "a showroom car needs a carNumber of 1.." + std::to_string(kMaxCarNumber));
+        r.Check(car.price >= 0, "price must not be negative");
+    }
+    if (engine && error.empty()) {
+        CarPropEngineFigures f;
+        FieldReader er(*engine, " in engine", error);
+        er.Number("maxSteerAngle", f.maxSteerAngle);
+        er.Number("turnSpeed", f.turnSpeed);
+        er.Number("maxMotorTorque", f.maxMotorTorque);
+        er.Number("maxBrakeTorque", f.maxBrakeTorque);
+        er.Number("maxSpeed", f.maxSpeed);
+        er.Number("sensorLength", f.sensorLength);
+        er.Vector("frontSensorPosition", f.frontSensorPosition);
+        er.Number("frontSideSensorPosition", f.frontSideSensorPosition);
+        er.Number("frontSensorAngle", f.frontSensorAngle);
+        int mask = static_cast<int>(f.layerMask);
+        er.Integer("layerMask", mask);
+        er.Check(mask >= 0, "layerMask must not be negative");
+        f.layerMask = static_cast<std::uint32_t>(mask);
+        er.Check(f.maxSpeed > 0.0f && f.sensorLength > 0.0f && f.maxSteerAngle > 0.0f,
+                 "maxSpeed, sensorLength and maxSteerAngle must be above 0");
+        er.Check(f.maxMotorTorque >= 0.0f && f.maxBrakeTorque >= 0.0f && f.turnSpeed >= 0.0f,
+                 "torques and turnSpeed must not be negative");
+        er.Finish();
+        car.engine = f;
+    }
+    r.Finish();
+    if (!error.empty()) return std::nullopt;
+    return car;
+}
+
+namespace {
+
+bool ReadText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+}  // namespace
+
+std::optional<CarSpec> ReadCarFile(const std::string& path, std::string& error) {
+    std::string text;
+    if (!ReadText(path, text)) {
+        error = "cars: " + path + ": cannot open the file";
+        return std::nullopt;
+    }
+    std::string problem;
+    std::optional<CarSpec> car = ParseCarSpec(text, problem);
+    if (!car) {
+        error = "cars: " + path + ": " + problem;
+        return std::nullopt;
+    }
+    car->sourcePath = path;
+    return car;
+}
+
+std::optional<CarSpec> LoadCarFile(const std::string& path, Logger& log) {
+    std::string error;
+    std::optional<CarSpec> car = ReadCarFile(path, error);
+    if (!car) log.Info(error);
+    return car;
+}
+
+std::optional<std::vector<CarSpec>> LoadCarList(const std::string& dataDir, Logger& log) {
+    const std::string folder = dataDir + "/cars/";
+    const std::string listPath = folder + "cars.json";
+    std::string text;
+    if (!ReadText(listPath, text)) {
+        log.Info("cars: " + listPath + ": cannot open the file");
+        return std::nullopt;
+    }
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        log.Info("cars: " + listPath + ": malformed JSON: " + e.what());
+        return std::nullopt;
+    }
+    const auto files = root.is_object() ? root.find("cars") : root.end();
+    if (!root.is_object() || files == root.end() || !files->is_array() || files->empty() || root.size() != 1) {
+        log.Info("cars: " + listPath + ": needs exactly one field \"cars\", a non-empty list of car files");
+        return std::nullopt;
+    }
+    std::vector<CarSpec> cars;
+    std::set<int> numbers;
+    for (const Json& file : *files) {
+        if (!file.is_string()) {
+            log.Info("cars: " + listPath + ": every entry of \"cars\" must be a file name");
+            return std::nullopt;
+        }
+        std::optional<CarSpec> car = LoadCarFile(folder + file.get<std::string>(), log);
+        if (!car) return std::nullopt;
+        std::string problem;
+        if (!car->controller) problem = "is not a showroom car (it has no \"controller\")";
+        else if (cars.empty() && car->carNumber != 1) problem = "must be car number 1: the first car is owned from the start";
+        else if (!numbers.insert(car->carNumber).second)
+            problem = "repeats car number " + std::to_string(car->carNumber);
+        if (!problem.empty()) {
+            log.Info("cars: " + listPath + ": " + file.get<std::string>() + " " + problem);
+            return std::nullopt;
+        }
+        cars.push_back(std::move(*car));
+    }
+    return cars;
+}
+
+std::optional<CarSpec> LoadOpponentCar(const std::string& dataDir, Logger& log) {
+    const std::string path = dataDir + "/cars/opponent.json";
+    std::optional<CarSpec> car = LoadCarFile(path, log);
+    if (car && !car->engine) {
+        log.Info("cars: " + path + ": the opponent car needs an \"engine\", not a \"controller\"");
+        return std::nullopt;
+    }
+    return car;
+}
+
+}  // namespace racer
