@@ -285,6 +285,12 @@ void CarController::OnTriggerBegin(const Contact& contact) {
     if (tag == "Enemy") StartRoutine(CollisionWithCar());
 }
 
+void CarController::OnCollisionBegin(const Contact& contact) {
+    // Opponent cars carry no trigger volume of their own, only a solid body: touching that body
+    // is the touch that slows the car down.
+    if (contact.OtherTag() == "Enemy") StartRoutine(CollisionWithCar());
+}
+
 void CarController::OnTriggerEnd(const Contact& contact) {
     // Leaving any circuit volume counts, even while another one still overlaps the car.
     if (contact.OtherTag() == "Circuit") {

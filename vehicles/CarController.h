@@ -98,6 +98,8 @@ public:
     void OnStart() override;
     void OnTriggerBegin(const Contact& contact) override;
     void OnTriggerEnd(const Contact& contact) override;
+    /// A solid touch of an opponent's body starts the same slowdown as its trigger would.
+    void OnCollisionBegin(const Contact& contact) override;
 
     /// One driving step: steering -1..1, accel 0..1, footbrake -1..0 (as the negative of the
     /// brake input), handbrake 0..1; out-of-range inputs are clamped.

@@ -201,6 +201,14 @@ void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink) {
                 }
                 opponent = ReadCarFile(ctx.dataDir + "/" + car->AsString(), error);
                 if (!opponent) return false;
+                // Each circuit sets its own opponents' pace, so one car file serves all three.
+                if (const FieldSource* pace = params.Get("opponentMaxSpeed")) {
+                    if (!pace->IsNumber() || !(pace->AsNumber() > 0.0) || !opponent->engine) {
+                        error = "Circuit \"opponentMaxSpeed\" must be a number above 0";
+                        return false;
+                    }
+                    opponent->engine->maxSpeed = static_cast<float>(pace->AsNumber());
+                }
                 options.opponentCar = &*opponent;
             }
             std::optional<CircuitLayout> layout = ReadCircuitFile(ctx.dataDir + "/" + file->AsString(), error);

@@ -64,7 +64,8 @@ bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBu
 /// Registers the scene-file generator "Circuit":
 ///   { "name": "Road1", "generate": { "type": "Circuit", "file": "circuits/easy.json",
 ///                                     "opponents": "cars/opponent.json", "circuitVolumes": "sheet" } }
-/// "opponents" is optional; "circuitVolumes" is "sheet" (default) or "boxes".
+/// "opponents" is optional; "opponentMaxSpeed" (optional, opponent speed units) replaces that car's
+/// maxSpeed on this circuit; "circuitVolumes" is "sheet" (default) or "boxes".
 void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink = {});
 
 }  // namespace racer

@@ -469,6 +469,25 @@ TEST_F(CarTest, TouchingAnOpponentSlowsTheCarForOneSecondPerTouch) {
     EXPECT_NEAR(c.m_Topspeed, 200.0f, 1e-3f);
 }
 
+// Opponents carry only a solid body, so bumping into one must slow the car as a touch does;
+// other solid contacts (barriers) do not.
+TEST_F(CarTest, BumpingAnOpponentsBodySlowsTheCarAndABarrierDoesNot) {
+    Start(0.1f);
+    auto bump = [&](const char* tag) {
+        GameObject& other = scene.CreateObject(std::string("Solid") + tag);
+        other.SetTag(tag);
+        Contact c;
+        c.otherObject = &other;
+        car.object->SendCollisionBegin(c);
+    };
+    bump("CircuitBarrier");
+    EXPECT_NEAR(car.controller->m_Topspeed, 200.0f, 1e-3f);
+    bump("Enemy");
+    EXPECT_NEAR(car.controller->m_Topspeed, 200.0f / 1.5f, 1e-3f);
+    RunSeconds(f, 1.1f);
+    EXPECT_NEAR(car.controller->m_Topspeed, 200.0f, 1e-3f);
+}
+
 TEST_F(CarTest, TheSlowdownWaitsInGameTime) {
     Start(0.1f);
     Touch("Enemy");
