@@ -1,0 +1,75 @@
+// Whole races of the built game, headless on the autopilot, checked through what the program
+// prints and what it stores.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/RunRacer.h"
+
+namespace racer {
+namespace {
+
+using test::MakeTempDir;
+using test::RunRacer;
+using test::SummaryValue;
+
+std::string StoredValue(const std::string& dump, const std::string& key) {
+    // --dump-state prints KEY=TYPE:VALUE lines.
+    const std::string prefix = key + "=";
+    size_t at = dump.find(prefix);
+    if (at == std::string::npos) return "";
+    at = dump.find(':', at) + 1;
+    return dump.substr(at, dump.find('\n', at) - at);
+}
+
+class HeadlessRace : public ::testing::TestWithParam<int> {};
+
+TEST_P(HeadlessRace, RunsToTheEndOfRacePanelAndStoresCreditsAndRecords) {
+    const int circuit = GetParam();
+    const std::string dir = MakeTempDir();
+    ASSERT_EQ(RunRacer({"--state-dir", dir, "--set-state", "LevelChosen=int:" + std::to_string(circuit)}).exitCode, 0);
+
+    const auto race = RunRacer({"--headless", "--scene", "4", "--autopilot", "--state-dir", dir, "--max-seconds", "900"});
+    ASSERT_EQ(race.exitCode, 0) << race.err.substr(0, 2000);
+    for (const char* key : {"circuit", "car_index", "position", "cars", "race_time_s", "best_lap_s", "credits_before",
+                            "bonus", "credits_after", "sim_seconds", "wall_seconds"})
+        EXPECT_NE(SummaryValue(race.out, key), "") << key << "\n" << race.out;
+
+    EXPECT_EQ(SummaryValue(race.out, "circuit"), std::to_string(circuit));
+    EXPECT_EQ(SummaryValue(race.out, "car_index"), "0");
+    EXPECT_EQ(SummaryValue(race.out, "cars"), "6");  // the player and five opponents
+    const int position = std::atoi(SummaryValue(race.out, "position").c_str());
+    ASSERT_GE(position, 1);
+    ASSERT_LE(position, 6);
+    const int before = std::atoi(SummaryValue(race.out, "credits_before").c_str());
+    const int bonus = std::atoi(SummaryValue(race.out, "bonus").c_str());
+    EXPECT_EQ(before, 5000);  // an empty store's wallet
+    EXPECT_EQ(bonus, 3000 / position);
+    EXPECT_EQ(std::atoi(SummaryValue(race.out, "credits_after").c_str()), before + bonus);
+    const double raceTime = std::atof(SummaryValue(race.out, "race_time_s").c_str());
+    const double bestLap = std::atof(SummaryValue(race.out, "best_lap_s").c_str());
+    EXPECT_GT(bestLap, 10.0);
+    EXPECT_LT(bestLap * 3.0, raceTime + 1.0);  // three laps, the best no slower than the average
+
+    const auto dump = RunRacer({"--state-dir", dir, "--dump-state"});
+    ASSERT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(StoredValue(dump.out, "CreditsTotal"), std::to_string(before + bonus)) << dump.out;
+    EXPECT_NEAR(std::atof(StoredValue(dump.out, "BestLapTimeLevel" + std::to_string(circuit)).c_str()), bestLap, 0.001);
+    EXPECT_NEAR(std::atof(StoredValue(dump.out, "BestRaceTimeLevel" + std::to_string(circuit)).c_str()), raceTime, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCircuit, HeadlessRace, ::testing::Values(1, 2, 3));
+
+// A damaged or older store must not leave the race without a car or a circuit.
+TEST(HeadlessRaceStore, OutOfRangeCarAndCircuitFallBackToTheFirstOnes) {
+    const std::string dir = MakeTempDir();
+    ASSERT_EQ(RunRacer({"--state-dir", dir, "--set-state", "LevelChosen=int:7", "--set-state", "ActiveCar=int:42"}).exitCode, 0);
+    const auto race = RunRacer({"--headless", "--scene", "Race", "--autopilot", "--state-dir", dir, "--max-seconds", "900"});
+    ASSERT_EQ(race.exitCode, 0);
+    EXPECT_EQ(SummaryValue(race.out, "circuit"), "1");
+    EXPECT_EQ(SummaryValue(race.out, "car_index"), "0");
+}
+
+}  // namespace
+}  // namespace racer
