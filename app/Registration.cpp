@@ -31,6 +31,22 @@
 #include "race/Registration.h"
 #define RACER_HAS_RACE 1
 #endif
+#if __has_include("platform/input/Registration.h")
+#include "platform/input/Registration.h"
+#define RACER_HAS_INPUT 1
+#endif
+#if __has_include("race/CameraRegistration.h")
+#include "race/CameraRegistration.h"
+#define RACER_HAS_CAMERAS 1
+#endif
+#if __has_include("race/CameraRegistration.h")
+#include "race/CameraRegistration.h"
+#define RACER_HAS_CAMERAS 1
+#endif
+#if __has_include("platform/input/Registration.h")
+#include "platform/input/Registration.h"
+#define RACER_HAS_INPUT 1
+#endif
 #if __has_include("ads/Registration.h")
 #include "ads/Registration.h"
 #define RACER_HAS_ADS 1
@@ -66,6 +82,18 @@ void RegisterAllComponents(ComponentRegistry& r) {
 #endif
 #ifdef RACER_HAS_ADS
     RegisterAdsComponents(r);
+#endif
+#ifdef RACER_HAS_CAMERAS
+    RegisterCameraComponents(r);
+#endif
+#ifdef RACER_HAS_INPUT
+    RegisterInputComponents(r);
+#endif
+#ifdef RACER_HAS_INPUT
+    RegisterInputComponents(r);
+#endif
+#ifdef RACER_HAS_CAMERAS
+    RegisterCameraComponents(r);
 #endif
     // Generated circuits and cars get their looks as mesh renderers; headless runs keep them as
     // data and never upload them.

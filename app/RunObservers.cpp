@@ -89,8 +89,9 @@ void RunObservers::AfterFrame() {
 }
 
 void RunObservers::RunEnded(double wallSeconds) {
-    log.Info("racer: headless run ended after " + std::to_string(engine.Time().RealTime()) +
-             " simulated seconds (" + std::to_string(wallSeconds) + " s wall) in scene " + engine.ActiveSceneName());
+    log.Info("racer: headless run ended after " + std::to_string(engine.Time().RealTime()) + " simulated seconds, " +
+             std::to_string(engine.Time().FixedStepCount()) + " fixed steps (" + std::to_string(wallSeconds) +
+             " s wall) in scene " + engine.ActiveSceneName());
 }
 
 }  // namespace racer

@@ -1,10 +1,14 @@
 // Cost of one fixed physics step on a circuit built in code: a ring road of a few thousand
 // triangles, barrier boxes on both sides, ~200 trigger volumes over the road, and N cars on four
-// wheels driving round it. Reported per fixed step: the whole step, and its parts (wheels with
-// their suspension rays, the Bullet step, contact bookkeeping), plus the seven 3 m sensor rays
-// per car that the opponents cast. Run: bench_PhysicsBench
+// wheels driving round it. Reported per fixed step: the world step and its parts (wheels with
+// their suspension rays, the Bullet step, drag and contact bookkeeping); the seven sensor rays
+// per car that the opponents cast, on their own; and BM_RaceStep, the two together as a race
+// runs them (the figure the targets are about). BM_SensorRays casts the same rays every
+// iteration, which flatters it a little; BM_RaceStep's rays follow the moving cars.
+// Run: bench_PhysicsBench [--benchmark_filter=RaceStep] [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -156,6 +160,35 @@ void BM_FixedStep(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(circuit.world->Events().size());
 }
 BENCHMARK(BM_FixedStep)->Arg(6)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The whole fixed step of a race: every car's sensor fan (cast from the opponents' own fixed
+// steps, before the world steps), then the world step with its suspension rays, Bullet, drag and
+// contacts. The targets hold for this one: under 50 us for 6 cars and under 1 ms for 100.
+void BM_RaceStep(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Circuit circuit(static_cast<int>(state.range(0)));
+    double rays = 0, wheels = 0, simulation = 0, contacts = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        hits += circuit.SensorRays();
+        const auto t1 = Clock::now();
+        circuit.Drive();
+        rays += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const auto& t = circuit.world->LastStepTimings();
+        wheels += t.wheels;
+        simulation += t.simulation;
+        contacts += t.contacts;
+    }
+    benchmark::DoNotOptimize(hits);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["rays_us"] = rays / n;
+    state.counters["wheels_us"] = wheels / n;
+    state.counters["bullet_us"] = simulation / n;
+    state.counters["contacts_us"] = contacts / n;
+    state.counters["hits"] = hits / n;
+}
+BENCHMARK(BM_RaceStep)->Arg(6)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_SensorRays(benchmark::State& state) {
     Circuit circuit(static_cast<int>(state.range(0)));

@@ -62,6 +62,7 @@ void PhysicsBody::SetPose(const glm::vec3& position, const glm::quat& rotation) 
     body->setInterpolationWorldTransform(body->getWorldTransform());
     SyncTriggers();
     if (simulated && body->getBroadphaseHandle()) world->dynamics->updateSingleAabb(body.get());
+    world->SyncLeaves(*this);
 }
 
 glm::vec3 PhysicsBody::Velocity() const { return ToGlm(body->getLinearVelocity()); }
@@ -170,6 +171,7 @@ void PhysicsBody::RebuildShape() {
     }
     compound->recalculateLocalAabb();
     if (world->dynamics && simulated && body->getBroadphaseHandle()) world->dynamics->updateSingleAabb(body.get());
+    world->SyncLeaves(*this);
 }
 
 void PhysicsBody::UpdateMassProperties() {

@@ -149,6 +149,7 @@ void PhysicsCollider::SetPose(const glm::vec3& position, const glm::quat& rotati
         world->StaticColliderMoved(*this);
     } else if (trigger) {
         object->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
+        world->SyncLeaf(*this);
     } else {
         body->RebuildShape();
         body->UpdateMassProperties();

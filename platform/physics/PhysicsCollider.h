@@ -21,6 +21,7 @@ namespace racer {
 
 class PhysicsWorld;
 class PhysicsBody;
+class ColliderTree;
 
 enum class ColliderShape : std::uint8_t { Box, Sphere, Capsule, Mesh };
 
@@ -97,7 +98,8 @@ private:
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<btCollisionShape> collisionShape;
     std::unique_ptr<btCollisionObject> object;  // own world object: static, or trigger on a body
-    btDbvtNode* staticLeaf = nullptr;           // leaf in the wheels' ground tree (static solids)
+    ColliderTree* tree = nullptr;               // the ray-cast tree it is in, if any
+    btDbvtNode* leaf = nullptr;                 // its leaf there
     int childIndex = -1;                        // compound child when a solid on a body
     bool inWorld = false;
 };

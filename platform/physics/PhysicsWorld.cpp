@@ -1,13 +1,12 @@
 #include "platform/physics/PhysicsWorld.h"
 
-#include <BulletCollision/BroadphaseCollision/btDbvt.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/ColliderTree.h"
 #include "platform/physics/ShapeRaycast.h"
 
 namespace racer {
@@ -24,6 +23,11 @@ PhysicsBody* BodyOf(const btCollisionObject* o) {
 
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
 
+// Leaves of colliders on bodies are grown ahead of the body's motion by this many seconds of its
+// velocity, plus a margin, so that most steps only check that the box is still inside.
+constexpr btScalar kLeafLookahead = 0.05f;  // s: two and a half fixed steps
+constexpr btScalar kLeafMargin = 0.05f;     // m
+
 }  // namespace
 
 // Pairs Bullet should look at: never two parts of the same body, never two static colliders.
@@ -34,10 +38,6 @@ public:
         const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
         return BodyOf(o0) != BodyOf(o1);
     }
-};
-
-struct PhysicsWorld::RayScratch {
-    btAlignedObjectArray<const btDbvtNode*> stack;
 };
 
 PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger) {
@@ -52,9 +52,10 @@ PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger) {
     dynamics->setGravity(ToBt(gravity));
     // Static bounds never change by themselves; moved statics are refreshed where they move.
     dynamics->setForceUpdateAllAabbs(false);
-    groundTree = std::make_unique<btDbvt>();
-    rayScratch = std::make_unique<RayScratch>();
-    rayScratch->stack.reserve(128);
+    staticSolids = std::make_unique<ColliderTree>();
+    staticMeshes = std::make_unique<ColliderTree>();
+    staticTriggers = std::make_unique<ColliderTree>();
+    moving = std::make_unique<ColliderTree>();
     touching.reserve(256);
     found.reserve(256);
     merged.reserve(256);
@@ -109,6 +110,7 @@ void PhysicsWorld::SetBodySimulated(PhysicsBody& b, bool on) {
     } else {
         dynamics->removeRigidBody(b.body.get());
     }
+    SyncLeaves(b);
 }
 
 PhysicsCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) {
@@ -159,28 +161,16 @@ void PhysicsWorld::AddColliderObject(PhysicsCollider& c) {
     if (c.object) {
         if (c.body) c.object->setWorldTransform(ToBt(c.WorldPosition(), c.WorldRotation()));
         dynamics->addCollisionObject(c.object.get());
-        if (!c.body) {
-            c.object->setActivationState(ISLAND_SLEEPING);
-            groundTreeDirty = true;
-        }
-        if (!c.body && !c.trigger) {
-            btVector3 mn, mx;
-            c.collisionShape->getAabb(c.object->getWorldTransform(), mn, mx);
-            c.staticLeaf = groundTree->insert(btDbvtVolume::FromMM(mn, mx), &c);
-            groundTreeDirty = true;
-        }
+        if (!c.body) c.object->setActivationState(ISLAND_SLEEPING);
     }
     c.inWorld = true;
+    SyncLeaf(c);
 }
 
 void PhysicsWorld::RemoveColliderObject(PhysicsCollider& c) {
+    DropLeaf(c);
     if (!c.inWorld) return;
     if (c.object) dynamics->removeCollisionObject(c.object.get());
-    if (c.staticLeaf) {
-        groundTree->remove(c.staticLeaf);
-        c.staticLeaf = nullptr;
-        groundTreeDirty = true;
-    }
     c.inWorld = false;
 }
 
@@ -198,12 +188,53 @@ void PhysicsWorld::ColliderEnabledChanged(PhysicsCollider& c) {
 void PhysicsWorld::StaticColliderMoved(PhysicsCollider& c) {
     if (!c.inWorld || !c.object) return;
     dynamics->updateSingleAabb(c.object.get());
-    if (c.staticLeaf) {
-        btVector3 mn, mx;
-        c.collisionShape->getAabb(c.object->getWorldTransform(), mn, mx);
-        btDbvtVolume v = btDbvtVolume::FromMM(mn, mx);
-        groundTree->update(c.staticLeaf, v);
+    SyncLeaf(c);
+}
+
+btTransform PhysicsWorld::RayTransform(const PhysicsCollider& c) const {
+    if (c.object) return c.object->getWorldTransform();
+    const PhysicsBody& b = *c.body;
+    return b.body->getWorldTransform() * b.compound->getChildTransform(c.childIndex);
+}
+
+void PhysicsWorld::SyncLeaf(PhysicsCollider& c) {
+    ColliderTree* want = nullptr;
+    if (c.usable && c.enabled) {
+        if (!c.body) {
+            if (!c.inWorld) want = nullptr;
+            else if (c.trigger) want = staticTriggers.get();
+            else if (c.shape == ColliderShape::Mesh) want = staticMeshes.get();
+            else want = staticSolids.get();
+        } else if (c.trigger) {
+            if (c.inWorld) want = moving.get();
+        } else if (c.body->simulated && c.childIndex >= 0) {
+            // A solid on a body is tested as part of the body, so only while the body is simulated.
+            want = moving.get();
+        }
     }
+    if (c.tree != want) DropLeaf(c);
+    if (!want) return;
+    btVector3 mn, mx;
+    c.collisionShape->getAabb(RayTransform(c), mn, mx);
+    if (!c.leaf) {
+        c.leaf = want->Insert(&c, mn, mx);
+        c.tree = want;
+    } else if (want == moving.get()) {
+        moving->Follow(c.leaf, mn, mx, c.body->body->getLinearVelocity() * kLeafLookahead, kLeafMargin);
+    } else {
+        want->Place(c.leaf, mn, mx);
+    }
+}
+
+void PhysicsWorld::SyncLeaves(PhysicsBody& b) {
+    for (PhysicsCollider* c : b.colliders) SyncLeaf(*c);
+}
+
+void PhysicsWorld::DropLeaf(PhysicsCollider& c) {
+    if (!c.leaf) return;
+    c.tree->Remove(c.leaf);
+    c.leaf = nullptr;
+    c.tree = nullptr;
 }
 
 void PhysicsWorld::DropPairsOf(const PhysicsCollider& c) {
@@ -235,14 +266,11 @@ void PhysicsWorld::Step(float dt) {
         b->predictedVelocity = ToGlm(v);
         b->predictedAngularVelocity = ToGlm(w);
     }
-    if (groundTreeDirty) {
-        // Leaves inserted one by one (a ring of barriers round a road) make a poor tree for
-        // short rays; a top-down rebuild once after set-up keeps the suspension rays cheap.
-        groundTree->optimizeTopDown();
-        // The broadphase's own trees get the same treatment for the same reason (sensor rays).
-        broadphase->optimize();
-        groundTreeDirty = false;
-    }
+    // Leaves inserted one by one (a ring of barriers round a road) make a poor tree for short
+    // rays; a top-down rebuild once after set-up keeps the suspension and sensor rays cheap.
+    staticSolids->RebuildIfWorn();
+    staticMeshes->RebuildIfWorn();
+    staticTriggers->RebuildIfWorn();
     for (auto& w : wheels) w->CastSuspension(dt);
     for (auto& w : wheels) w->ApplyForces(dt);
     const auto t1 = Clock::now();
@@ -251,12 +279,17 @@ void PhysicsWorld::Step(float dt) {
     const auto t2 = Clock::now();
 
     for (auto& b : bodies) {
-        if (b->kinematic || !b->simulated) continue;
+        if (!b->simulated) continue;
+        // Ray casts until the next step see the bodies and their triggers where they are now.
+        b->SyncTriggers();
+        SyncLeaves(*b);
+        if (b->kinematic) continue;
         btRigidBody& rb = *b->body;
         if (b->drag > 0.0f) rb.setLinearVelocity(rb.getLinearVelocity() * std::max(0.0f, 1.0f - b->drag * dt));
         if (b->angularDrag > 0.0f)
             rb.setAngularVelocity(rb.getAngularVelocity() * std::max(0.0f, 1.0f - b->angularDrag * dt));
     }
+    moving->Tidy();
     UpdateContacts();
     const auto t3 = Clock::now();
     timings.wheels = micros(t0, t1);
@@ -349,12 +382,15 @@ struct PhysicsWorld::RayState {
     bool hitTriggers;
     PhysicsCollider* best = nullptr;
     ShapeRayResult hit;
+    /// How far the ray still needs to look (m): the nearest hit so far, else its length.
+    btScalar Reach() const { return best ? hit.distance : maxDistance; }
 };
 
-void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c, const btTransform& t) const {
+void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c) const {
     if (!c->enabled || !c->usable || !(q.mask & (1u << c->layer))) return;
     if (c->trigger && !q.hitTriggers) return;
-    const btScalar limit = q.best ? q.hit.distance : q.maxDistance;
+    const btScalar limit = q.Reach();
+    const btTransform t = RayTransform(*c);
     ShapeRayResult r;
     bool ok = false;
     switch (c->shape) {
@@ -363,9 +399,12 @@ void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c, const btTransform& t
         case ColliderShape::Capsule:
             ok = RayCapsule(t, c->radius, c->halfSegment, c->direction, q.origin, q.dir, limit, r);
             break;
-        case ColliderShape::Mesh:
-            ok = RayMesh(t, *static_cast<btBvhTriangleMeshShape*>(c->collisionShape.get()), q.origin, q.dir, limit, r);
+        case ColliderShape::Mesh: {
+            const MeshRef mesh{static_cast<btBvhTriangleMeshShape*>(c->collisionShape.get()), c->meshVertices.data(),
+                               c->meshIndices.data()};
+            ok = RayMesh(t, mesh, q.origin, q.dir, limit, r);
             break;
+        }
     }
     if (ok && (!q.best || r.distance < q.hit.distance)) {
         q.best = c;
@@ -374,17 +413,6 @@ void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c, const btTransform& t
 }
 
 namespace {
-
-// Prepares Bullet's cached ray data the way its own world ray test does.
-template <typename Callback>
-void SetUpRay(Callback& cb, const btVector3& from, const btVector3& to) {
-    btVector3 dir = (to - from).normalized();
-    for (int i = 0; i < 3; ++i) {
-        cb.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-        cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
-    }
-    cb.m_lambda_max = dir.dot(to - from);
-}
 
 bool MakeRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, btVector3& o, btVector3& d,
              btScalar& length) {
@@ -413,28 +441,16 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
     q.mask = layerMask;
     q.hitTriggers = queriesHitTriggers;
-
-    struct Visit final : btBroadphaseRayCallback {
-        const PhysicsWorld* world;
-        RayState* q;
-        bool process(const btBroadphaseProxy* proxy) override {
-            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o->getUserIndex() == bt::kColliderObject) {
-                world->TestRay(*q, static_cast<PhysicsCollider*>(o->getUserPointer()), o->getWorldTransform());
-                return true;
-            }
-            const auto* b = static_cast<const PhysicsBody*>(o->getUserPointer());
-            const btTransform& t = o->getWorldTransform();
-            for (std::size_t i = 0; i < b->childColliders.size(); ++i)
-                world->TestRay(*q, b->childColliders[i], t * b->compound->getChildTransform(static_cast<int>(i)));
-            return true;
-        }
-    } visit;
-    visit.world = this;
-    visit.q = &q;
-    const btVector3 to = q.origin + q.dir * q.maxDistance;
-    SetUpRay(visit, q.origin, to);
-    broadphase->rayTest(q.origin, to, visit);
+    RaySegment ray(q.origin, q.dir, q.maxDistance);
+    auto visit = [this, &q](PhysicsCollider* c) {
+        TestRay(q, c);
+        return q.Reach();
+    };
+    // Cars first: a near hit there shortens the walks of the bigger trees.
+    moving->Walk(ray, visit);
+    staticSolids->Walk(ray, visit);
+    staticMeshes->Walk(ray, visit);
+    if (q.hitTriggers) staticTriggers->Walk(ray, visit);
     if (!q.best) return false;
     Fill(q.best, q.hit, q.origin, q.dir, out);
     return true;
@@ -443,28 +459,16 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 bool PhysicsWorld::RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                  RaycastHit& out) const {
     RayState q;
-    if (!groundTree->m_root || !MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
+    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
     q.mask = ~0u;
     q.hitTriggers = false;
-    struct Visit final : btDbvt::ICollide {
-        const PhysicsWorld* world;
-        RayState* q;
-        void Process(const btDbvtNode* leaf) override {
-            auto* c = static_cast<PhysicsCollider*>(leaf->data);
-            world->TestRay(*q, c, c->object->getWorldTransform());
-        }
-    } visit;
-    visit.world = this;
-    visit.q = &q;
-    const btVector3 to = q.origin + q.dir * q.maxDistance;
-    struct RayData {
-        btVector3 m_rayDirectionInverse;
-        unsigned int m_signs[3];
-        btScalar m_lambda_max;
-    } ray;
-    SetUpRay(ray, q.origin, to);
-    groundTree->rayTestInternal(groundTree->m_root, q.origin, to, ray.m_rayDirectionInverse, ray.m_signs,
-                                ray.m_lambda_max, btVector3(0, 0, 0), btVector3(0, 0, 0), rayScratch->stack, visit);
+    RaySegment ray(q.origin, q.dir, q.maxDistance);
+    auto visit = [this, &q](PhysicsCollider* c) {
+        TestRay(q, c);
+        return q.Reach();
+    };
+    staticSolids->Walk(ray, visit);
+    staticMeshes->Walk(ray, visit);
     if (!q.best) return false;
     Fill(q.best, q.hit, q.origin, q.dir, out);
     return true;

@@ -6,7 +6,8 @@
 //   1. trigger colliders on bodies follow their bodies;
 //   2. wheels: suspension rays (pass 1), then tyre forces and spin (pass 2), added to the bodies;
 //   3. one Bullet step of dt (no internal substeps; gravity (0, -9.81, 0));
-//   4. drag: velocity *= max(0, 1 - drag * dt), angular velocity likewise with angular drag;
+//   4. triggers on bodies and the ray-cast trees follow the bodies to their new poses; drag:
+//      velocity *= max(0, 1 - drag * dt), angular velocity likewise with angular drag;
 //   5. contacts: begin / persist / end per collider pair, into Events().
 //
 // Contacts. A solid pair is two solid colliders with contact points within kContactSlop; a
@@ -20,9 +21,13 @@
 // steps and 70 m/s that is 1.4 m: keep trigger volumes at least 1.5 m deep.
 //
 // Ray casts. A ray hits solid and (if queriesHitTriggers) trigger colliders whose layer bit is
-// in the mask; disabled colliders are never hit. A box, sphere or capsule that contains the
-// ray's origin is not hit (so a sensor ray starting inside a trigger volume sees past it);
-// triangle meshes are hit from either side, the normal facing the ray's origin.
+// in the mask; disabled colliders are never hit, nor the solid colliders of a body taken out of
+// the simulation. A box, sphere or capsule that contains the ray's origin is not hit (so a
+// sensor ray starting inside a trigger volume sees past it); triangle meshes are hit from either
+// side, the normal facing the ray's origin. Colliders on bodies are tested where the bodies are
+// now (after the last Step or teleport). Rays walk the world's own trees of collider boxes
+// (static solids, static meshes, static triggers, colliders on bodies), not Bullet's broadphase,
+// and allocate nothing.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,12 +44,11 @@ class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btTransform;
-struct btDbvt;
-struct btDbvtNode;
 
 namespace racer {
 
 class Logger;
+class ColliderTree;
 
 class PhysicsWorld {
 public:
@@ -76,7 +80,7 @@ public:
     struct StepTimings {
         double wheels = 0;      ///< suspension rays, tyre forces and spin
         double simulation = 0;  ///< the Bullet step (collision detection, solver, integration)
-        double contacts = 0;    ///< drag and contact bookkeeping
+        double contacts = 0;    ///< drag, ray-cast trees following the bodies, contact bookkeeping
     };
     const StepTimings& LastStepTimings() const { return timings; }
 
@@ -118,7 +122,14 @@ private:
     /// Ray against the static solid colliders only (the wheels' ground).
     bool RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& out) const;
     struct RayState;
-    void TestRay(RayState& q, PhysicsCollider* c, const btTransform& t) const;
+    void TestRay(RayState& q, PhysicsCollider* c) const;
+    /// Where a ray tests the collider: its own object's pose, or its body's pose times its child pose.
+    btTransform RayTransform(const PhysicsCollider& c) const;
+    /// Puts the collider's ray-cast leaf in the tree it belongs in now (or none) with its box now.
+    void SyncLeaf(PhysicsCollider& c);
+    /// SyncLeaf for every collider of the body (after it moved or its colliders changed).
+    void SyncLeaves(PhysicsBody& b);
+    void DropLeaf(PhysicsCollider& c);
 
     Logger& log;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -128,10 +139,12 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<OverlapFilter> filter;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
-    std::unique_ptr<btDbvt> groundTree;  // static solid colliders, walked by the suspension rays
-    bool groundTreeDirty = false;        // rebalance before the next step's rays
-    struct RayScratch;
-    std::unique_ptr<RayScratch> rayScratch;  // persistent traversal stacks (no per-ray allocation)
+    // Ray-cast trees (ColliderTree.h), instead of Bullet's broadphase walk. Static trees hold
+    // exact boxes; the moving one holds boxes grown ahead of each body's motion.
+    std::unique_ptr<ColliderTree> staticSolids;    // boxes, spheres, capsules without a body
+    std::unique_ptr<ColliderTree> staticMeshes;    // solid meshes: huge boxes would spoil the tree above
+    std::unique_ptr<ColliderTree> staticTriggers;  // trigger volumes without a body
+    std::unique_ptr<ColliderTree> moving;          // colliders on bodies, solid and trigger
 
     std::vector<std::unique_ptr<PhysicsBody>> bodies;
     std::vector<std::unique_ptr<PhysicsCollider>> colliders;  // indexed by id; null once destroyed

@@ -21,8 +21,15 @@ bool RaySphere(const btTransform& shape, btScalar radius, const btVector3& origi
 /// Capsule along local axis `axis` with cap centres at +-halfSegment; no hit if the origin is inside.
 bool RayCapsule(const btTransform& shape, btScalar radius, btScalar halfSegment, int axis,
                 const btVector3& origin, const btVector3& dir, btScalar maxDistance, ShapeRayResult& out);
-/// Triangle mesh (either side); the normal faces the ray's origin.
-bool RayMesh(const btTransform& shape, btBvhTriangleMeshShape& mesh, const btVector3& origin,
-             const btVector3& dir, btScalar maxDistance, ShapeRayResult& out);
+/// A triangle mesh's Bullet shape (with its tree) and the arrays it was made from.
+struct MeshRef {
+    btBvhTriangleMeshShape* shape;  // not owned
+    const float* vertices;          // x, y, z per vertex, local frame (not owned)
+    const int* indices;             // three per triangle (not owned)
+};
+/// Triangle mesh (either side); the normal faces the ray's origin. A hit is where the ray
+/// crosses a triangle's plane inside its edges, as Bullet's btTriangleRaycastCallback decides.
+bool RayMesh(const btTransform& shape, const MeshRef& mesh, const btVector3& origin, const btVector3& dir,
+             btScalar maxDistance, ShapeRayResult& out);
 
 }  // namespace racer
