@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "app/ScriptRunner.h"
 #include "platform/core/Engine.h"
@@ -10,6 +11,7 @@
 #include "race/OnScreenDisplay.h"
 #include "race/RaceController.h"
 #include "platform/ui/Widgets.h"
+#include "vehicles/AIPositionController.h"
 #include "vehicles/Autopilot.h"
 
 namespace racer {
@@ -19,7 +21,28 @@ struct RunObservers::RaceWatch {
     RaceController* race = nullptr;
     OnScreenDisplay* hud = nullptr;
     EarningsController* earnings = nullptr;
+    struct Opponent {
+        const AIPositionController* laps;
+        float finishTime;  // race clock when it finished its last lap; < 0 while racing
+    };
+    std::vector<Opponent> opponents;
 
+    // Opponents' finishing times are not part of the race; they are logged for tuning.
+    void Track() {
+        if (!race->startClock && !race->raceCompleted) return;
+        for (Opponent& o : opponents)
+            if (o.finishTime < 0.0f && o.laps->currentAILap > race->laps) o.finishTime = race->raceTime;
+    }
+    void LogOpponents(Logger& log) const {
+        for (const Opponent& o : opponents) {
+            const std::string name = o.laps->Object().Name();
+            if (o.finishTime >= 0.0f)
+                log.Info("race: " + name + " finished in " + std::to_string(o.finishTime) + " s");
+            else
+                log.Info("race: " + name + " was on lap " + std::to_string(o.laps->currentAILap) +
+                         " when the player finished");
+        }
+    }
     bool PanelOpen() const {
         if (!race || !race->raceCompleted) return false;
         if (hud && hud->endRaceGroup) return hud->endRaceGroup->Object().ActiveInHierarchy();
@@ -70,6 +93,9 @@ void RunObservers::SceneStarted() {
             race->race = controller;
             race->hud = scene->Find<OnScreenDisplay>();
             race->earnings = scene->Find<EarningsController>();
+            std::vector<AIPositionController*> all;
+            scene->FindAll(all);
+            for (const AIPositionController* a : all) race->opponents.push_back({a, -1.0f});
         }
     }
     // The autopilot drives any scene that has a player's path; it waits for the car itself.
@@ -79,7 +105,9 @@ void RunObservers::SceneStarted() {
 
 void RunObservers::AfterFrame() {
     if (script) script->Step(engine);
+    if (race) race->Track();
     if (race && !finished && race->PanelOpen()) {
+        race->LogOpponents(log);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         race->Print(engine, wall);
         // A scripted run goes on after the panel (to press its buttons); a plain one is done.
