@@ -18,7 +18,8 @@ std::string UsageText() {
            "  --dump-state          print every stored key with its type and value, then exit\n"
            "  --scene NAME|INDEX    start from another scene of the build order\n"
            "  --autopilot           drive the player's car along its path (attract mode, benchmarks)\n"
-           "  --screenshot FILE     write a PNG of the last frame (window mode, or headless with GL)\n"
+           "  --screenshot FILE     in a window run, write a PNG of the last frame and exit (with\n"
+           "                        --frames N; works without a display under SDL_VIDEODRIVER=offscreen)\n"
            "  --script FILE         press buttons, set axes and wait, as the file says\n"
            "  --data-dir DIR        read scenes and data from DIR\n"
            "  --help                this text\n";

@@ -10,9 +10,11 @@
 #include "ads/Registration.h"
 #include "platform/audio/Registration.h"
 #include "platform/effects/Registration.h"
+#include "platform/input/Registration.h"
 #include "platform/physics/Registration.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/ui/Widgets.h"
+#include "race/CameraRegistration.h"
 #include "race/CheckPosition.h"
 #include "race/GameController.h"
 #include "race/OnScreenDisplay.h"
@@ -46,6 +48,8 @@ struct ShippedRaceScene {
         RegisterOpponentComponents(registry);
         RegisterRaceComponents(registry);
         RegisterAdsComponents(registry);
+        RegisterInputComponents(registry);
+        RegisterCameraComponents(registry);
         RegisterCircuitGenerator(registry);
         RegisterCarGenerator(registry);
         loader = std::make_unique<SceneLoader>(registry, f.log, RACER_DATA_DIR);

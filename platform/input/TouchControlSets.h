@@ -1,0 +1,40 @@
+#pragma once
+// The two on-screen driving control sets, each on its control set's widget group object. Every
+// frame the set in use writes the touch source of the driving axes from its widgets: the UI
+// front end keeps each button's `pressed` true while a finger (or the mouse) holds it, and
+// several fingers can hold several widgets at once. A set that is switched off (the HUD hides
+// the one not chosen) writes 0 once and then nothing, so it never holds an axis.
+//
+//   WheelControlSet: the steering wheel -> "Horizontal"; throttle pedal +1 and brake pedal −1
+//                    -> "Vertical"; handbrake button -> "Jump".
+//   ArrowControlSet: right +1 and left −1 -> "Horizontal"; up +1 and down −1 -> "Vertical".
+#include "platform/core/Component.h"
+
+namespace racer {
+
+class Button;
+class SteeringWheelControl;
+
+class WheelControlSet final : public Component {
+public:
+    SteeringWheelControl* wheel = nullptr;  ///< editor: the wheel (not owned)
+    Button* throttle = nullptr;             ///< editor: the throttle pedal (not owned)
+    Button* brake = nullptr;                ///< editor: the brake pedal (not owned)
+    Button* handbrake = nullptr;            ///< editor: the handbrake button (not owned)
+
+    void OnFrame() override;
+    void OnDisable() override;
+};
+
+class ArrowControlSet final : public Component {
+public:
+    Button* left = nullptr;   ///< editor (not owned)
+    Button* right = nullptr;  ///< editor (not owned)
+    Button* up = nullptr;     ///< editor: throttle (not owned)
+    Button* down = nullptr;   ///< editor: brake and reverse (not owned)
+
+    void OnFrame() override;
+    void OnDisable() override;
+};
+
+}  // namespace racer

@@ -1,0 +1,346 @@
+#include "platform/render/SceneDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/effects/BrakeLight.h"
+#include "platform/effects/WheelEffectsPool.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SceneCamera.h"
+
+namespace racer {
+
+namespace {
+
+constexpr glm::vec4 kWhite{1.0f};
+constexpr glm::vec4 kSmokeColour{0.84f, 0.84f, 0.86f, 1.0f};
+constexpr glm::vec4 kSkidColour{0.04f, 0.04f, 0.045f, 1.0f};
+constexpr float kSmokeOpacity = 0.3f;    // of a fresh puff; fades to 0 over its life
+constexpr float kSmokeGrowth = 1.6f;     // a puff ends this much wider than it starts
+constexpr float kSkidOpacity = 0.7f;     // of a fresh mark; fades to 0 over its life
+constexpr float kSkidLift = 0.025f;      // m above the ground, so marks never fight the road for depth
+constexpr float kUnlitLampShade = 0.3f;  // colour share of a brake lamp that is off
+constexpr float kLampDepth = 0.04f;      // m, thickness of a lamp's box
+// Share of the placed trees drawn at each quality level: software GL at level 0 draws fewer.
+constexpr float kTreeShare[kQualityLevelCount] = {0.55f, 0.8f, 1.0f};
+
+glm::mat4 LocalMatrix(const GameObject& o) {
+    glm::mat4 m = glm::mat4_cast(o.LocalRotation());
+    m[3] = glm::vec4(o.LocalPosition(), 1.0f);
+    const Vec3 s = o.LocalScale();
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    return m;
+}
+
+// A disc of eight sides facing −Z: seen from a camera that looks along +Z, which the smoke
+// puffs are turned to face.
+MeshData PuffMesh() {
+    MeshBuilder b;
+    constexpr int kSides = 8;
+    const glm::vec3 behind(0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < kSides; ++i) {
+        const float a0 = glm::two_pi<float>() * static_cast<float>(i) / kSides;
+        const float a1 = glm::two_pi<float>() * static_cast<float>(i + 1) / kSides;
+        b.AddTriangleFacingAway(glm::vec3(0.0f), 0.5f * glm::vec3(std::cos(a0), std::sin(a0), 0.0f),
+                                0.5f * glm::vec3(std::cos(a1), std::sin(a1), 0.0f), behind, kWhite);
+    }
+    return b.Take();
+}
+
+MeshData TreeMesh(int variant) {
+    static constexpr glm::vec4 kLeaves[kTreeVariants] = {
+        {0.16f, 0.42f, 0.18f, 1.0f}, {0.24f, 0.50f, 0.20f, 1.0f}, {0.11f, 0.33f, 0.20f, 1.0f}};
+    static constexpr float kCrown[kTreeVariants] = {0.27f, 0.33f, 0.22f};
+    // Unit height; each tree is scaled to its own.
+    return BuildTree(1.0f, kCrown[variant], kLeaves[variant], glm::vec4(0.36f, 0.25f, 0.15f, 1.0f), 7);
+}
+
+}  // namespace
+
+SceneDrawer::~SceneDrawer() {
+    ForgetScene();
+    for (ShapeMesh& s : shapes) renderer.UnloadMesh(s.handle);
+    shapes.clear();
+    for (MeshHandle* h : {&lampMesh, &smokeMesh, &skidMesh, &treeMeshes[0], &treeMeshes[1], &treeMeshes[2]}) {
+        renderer.UnloadMesh(*h);
+        *h = MeshHandle{};
+    }
+}
+
+void SceneDrawer::ForgetScene() {
+    rendererCache.clear();
+    for (auto& [data, upload] : uploads) renderer.UnloadMesh(upload.handle);
+    uploads.clear();
+    trees.clear();
+    sceneryPlaced = false;
+    scene = nullptr;
+}
+
+void SceneDrawer::Collect(const Scene& drawn, glm::ivec2 framebufferPixels) {
+    if (&drawn != scene) {
+        ForgetScene();
+        scene = &drawn;
+    }
+    viewport = framebufferPixels;
+
+    const int wanted = drawn.Engine().Settings().qualityLevel;
+    quality = std::clamp(wanted, 0, kQualityLevelCount - 1);
+    if (quality != wanted && !warnedQuality) {
+        log.Info("scene drawer: quality level " + std::to_string(wanted) + " is not 0, 1 or 2; drawing at " +
+                 std::to_string(quality));
+        warnedQuality = true;
+    }
+
+    items.clear();
+    cameraFound = false;
+    const glm::mat4 identity(1.0f);
+    for (const auto& root : drawn.Roots()) CollectObject(*root, identity);
+    if (!cameraFound) FallbackCamera(drawn);
+
+    if (!sceneryPlaced) PlaceScenery(drawn);
+    AddTrees();
+    AddEffects(drawn);
+}
+
+void SceneDrawer::Submit() {
+    renderer.SetQualityLevel(quality);
+    renderer.BeginFrame(camera, environment, viewport);
+    for (const DrawItem& item : items) renderer.Submit(item);
+    renderer.EndFrame();
+}
+
+void SceneDrawer::CollectObject(const GameObject& object, const glm::mat4& parent) {
+    const glm::mat4 model = parent * LocalMatrix(object);
+    if (!object.ActiveSelf()) {
+        // A brake lamp that is off is hidden by switching its object off; it still sits in the
+        // tail, dark.
+        for (const auto& c : object.Components())
+            if (&c->Type() == &ComponentTypeOf<BrakeLight>() && c->IsEnabled())
+                AddLamp(model, static_cast<const BrakeLight&>(*c), false);
+        return;
+    }
+    for (const auto& c : object.Components()) {
+        const ComponentType* type = &c->Type();
+        if (!c->IsEnabled()) continue;
+        if (type == &ComponentTypeOf<MeshRenderer>()) {
+            const auto& mr = static_cast<const MeshRenderer&>(*c);
+            if (!mr.visible) continue;
+            const MeshHandle mesh = MeshFor(mr);
+            if (mesh.IsValid()) items.push_back(DrawItem{mesh, model, mr.tint, mr.emissive});
+        } else if (type == &ComponentTypeOf<BrakeLight>()) {
+            AddLamp(model, static_cast<const BrakeLight&>(*c), true);
+        } else if (type == &ComponentTypeOf<SceneCamera>() && !cameraFound) {
+            const auto& lens = static_cast<const SceneCamera&>(*c);
+            camera.position = object.Position();
+            camera.rotation = glm::normalize(object.Rotation());
+            camera.verticalFov = std::clamp(std::isfinite(lens.fieldOfView) ? lens.fieldOfView : 60.0f, 1.0f, 179.0f);
+            camera.nearPlane = std::isfinite(lens.nearClip) && lens.nearClip > 0.0f ? lens.nearClip : 0.3f;
+            camera.farPlane = std::isfinite(lens.farClip) && lens.farClip > camera.nearPlane
+                                  ? lens.farClip
+                                  : camera.nearPlane * 1000.0f;
+            cameraFound = true;
+        }
+    }
+    for (const auto& child : object.Children()) CollectObject(*child, model);
+}
+
+void SceneDrawer::AddLamp(const glm::mat4& model, const BrakeLight& light, bool lit) {
+    if (!lampMesh.IsValid()) Builtin(lampMesh, BuildBox(glm::vec3(1.0f), kWhite));
+    if (!lampMesh.IsValid()) return;
+    const glm::mat4 m = glm::scale(model, glm::vec3(light.size.x, light.size.y, kLampDepth));
+    const float brightness = lit ? std::max(light.intensity, 0.0f) : kUnlitLampShade;
+    const glm::vec4 tint(glm::min(glm::vec3(light.color) * brightness, glm::vec3(1.0f)), 1.0f);
+    items.push_back(DrawItem{lampMesh, m, tint, lit});
+}
+
+void SceneDrawer::FallbackCamera(const Scene& drawn) {
+    // A scene without a camera still shows something: behind its player's car, or the origin.
+    camera = Camera{};
+    Vec3 focus(0.0f);
+    Vec3 eye(0.0f, 30.0f, -60.0f);
+    if (const GameObject* car = drawn.FindWithTag("Player")) {
+        focus = car->Position() + Vec3(0.0f, 1.0f, 0.0f);
+        Vec3 back = -car->Forward();
+        back.y = 0.0f;
+        back = glm::dot(back, back) > 1e-6f ? glm::normalize(back) : -kForward;
+        eye = focus + back * 8.0f + Vec3(0.0f, 2.5f, 0.0f);
+    }
+    camera.position = eye;
+    camera.rotation = LookRotation(focus - eye);
+}
+
+MeshHandle SceneDrawer::Builtin(MeshHandle& slot, const MeshData& mesh) {
+    slot = renderer.LoadMesh(mesh);
+    return slot;
+}
+
+MeshHandle SceneDrawer::MeshFor(const MeshRenderer& mr) {
+    RendererCache& c = rendererCache[&mr];
+    if (mr.mesh) {
+        if (!c.resolved || c.version != mr.meshVersion || c.data != mr.mesh.get()) {
+            c.handle = UploadShared(mr.mesh);
+            c.version = mr.meshVersion;
+            c.data = mr.mesh.get();
+            c.resolved = true;
+        }
+        return c.handle;
+    }
+    if (mr.shape.empty()) return MeshHandle{};
+    if (!c.resolved || c.data != nullptr || c.shape != mr.shape || c.size != mr.size) {
+        c.handle = Shape(mr);
+        c.data = nullptr;
+        c.shape = mr.shape;
+        c.size = mr.size;
+        c.resolved = true;
+    }
+    return c.handle;
+}
+
+MeshHandle SceneDrawer::UploadShared(const std::shared_ptr<const MeshData>& data) {
+    auto it = uploads.find(data.get());
+    if (it != uploads.end()) return it->second.handle;
+    // An invalid mesh is kept as an invalid handle, so it is reported once, not every frame.
+    Upload up{data, renderer.LoadMesh(*data)};
+    uploads.emplace(data.get(), up);
+    return up.handle;
+}
+
+MeshHandle SceneDrawer::Shape(const MeshRenderer& mr) {
+    for (const ShapeMesh& s : shapes)
+        if (s.shape == mr.shape && s.size == mr.size) return s.handle;
+    const Vec3 size = mr.size;
+    MeshData mesh;
+    if (mr.shape == "box") {
+        mesh = BuildBox(size, kWhite);
+    } else if (mr.shape == "cylinder") {
+        // Built round Y, turned to lie along X like an axle.
+        MeshBuilder b;
+        b.AddMesh(BuildCylinder(size.x * 0.5f, size.y, 16, kWhite),
+                  glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(0.0f, 0.0f, 1.0f)));
+        mesh = b.Take();
+    } else if (mr.shape == "tree") {
+        mesh = BuildTree(size.y, size.y * 0.28f, glm::vec4(0.18f, 0.45f, 0.2f, 1.0f),
+                         glm::vec4(0.36f, 0.25f, 0.15f, 1.0f));
+    } else if (mr.shape == "car") {
+        mesh = BuildCarBody(size.z, size.x, size.y, kWhite, glm::vec4(0.12f, 0.14f, 0.18f, 1.0f));
+    } else {
+        log.Info("scene drawer: " + mr.Object().Path() + " asks for the unknown shape \"" + mr.shape +
+                 "\" (box, cylinder, tree or car); drawn as nothing");
+    }
+    MeshHandle handle = mesh.IsEmpty() ? MeshHandle{} : renderer.LoadMesh(mesh);
+    shapes.push_back(ShapeMesh{mr.shape, size, handle});
+    return handle;
+}
+
+void SceneDrawer::PlaceScenery(const Scene& drawn) {
+    sceneryPlaced = true;
+    trees.clear();
+    found.clear();
+    drawn.FindAllWithTag("PlayerPath", found);
+    std::vector<GameObject*> paths(found.begin(), found.end());
+    std::uint32_t seed = 0x7ee5u;
+    for (const GameObject* path : paths) {
+        found.clear();
+        path->CollectActiveDescendants(found);
+        nodes.clear();
+        for (const GameObject* n : found) nodes.push_back(n->Position());
+        if (nodes.size() < 2) continue;
+
+        SceneryArea area;
+        area.path = nodes;
+        float lowest = nodes[0].y;
+        for (const Vec3& n : nodes) lowest = std::min(lowest, n.y);
+        area.groundY = lowest - 0.3f;
+        // The circuit's own ground: the terrain beside its path, by its drawn extent.
+        found.clear();
+        drawn.FindAllWithTag("Terrain", found);
+        const GameObject* terrain = nullptr;
+        for (const GameObject* t : found)
+            if (!terrain || t->Parent() == path->Parent()) terrain = t;
+        if (terrain) {
+            if (const auto* mr = terrain->GetComponent<MeshRenderer>();
+                mr && mr->mesh && !mr->mesh->positions.empty()) {
+                Vec3 lo(1e30f), hi(-1e30f);
+                for (const glm::vec3& p : mr->mesh->positions) {
+                    const Vec3 w = terrain->TransformPoint(p);
+                    lo = glm::min(lo, w);
+                    hi = glm::max(hi, w);
+                }
+                area.boundsMin = Vec2(lo.x, lo.z);
+                area.boundsMax = Vec2(hi.x, hi.z);
+                area.groundY = hi.y;
+            }
+        }
+        PlaceTrees(area, kTreesPerCircuit, seed++, trees);
+    }
+    // Later frames only read these; found and nodes keep their capacity.
+    found.clear();
+}
+
+void SceneDrawer::AddTrees() {
+    if (trees.empty()) return;
+    if (!treeMeshes[0].IsValid())
+        for (int v = 0; v < kTreeVariants; ++v) Builtin(treeMeshes[v], TreeMesh(v));
+    const auto shown = static_cast<size_t>(static_cast<float>(trees.size()) * kTreeShare[quality]);
+    for (size_t i = 0; i < shown; ++i) {
+        const TreePlacement& t = trees[i];
+        const MeshHandle mesh = treeMeshes[std::clamp(t.variant, 0, kTreeVariants - 1)];
+        if (!mesh.IsValid()) continue;
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), t.position);
+        m = glm::rotate(m, glm::radians(t.yaw), glm::vec3(0.0f, 1.0f, 0.0f));
+        m = glm::scale(m, glm::vec3(t.height));
+        items.push_back(DrawItem{mesh, m, kWhite, false});
+    }
+}
+
+void SceneDrawer::AddEffects(const Scene& drawn) {
+    const WheelEffectsPool* pool = drawn.FindSystem<WheelEffectsPool>();
+    if (!pool) return;
+    if (!smokeMesh.IsValid()) Builtin(smokeMesh, PuffMesh());
+    if (!skidMesh.IsValid()) Builtin(skidMesh, BuildQuad(glm::vec2(1.0f), kWhite));
+
+    if (smokeMesh.IsValid()) {
+        const glm::mat4 facing = glm::mat4_cast(camera.rotation);
+        for (const SmokeParticle& p : pool->Smoke()) {
+            if (!p.alive || !(p.lifetime > 0.0f)) continue;
+            const float life = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+            const float size = p.size * (1.0f + kSmokeGrowth * life);
+            glm::mat4 m = facing * glm::scale(glm::mat4(1.0f), glm::vec3(size));
+            m[3] = glm::vec4(p.position, 1.0f);
+            const float fade = 1.0f - life;
+            items.push_back(
+                DrawItem{smokeMesh, m, glm::vec4(glm::vec3(kSmokeColour), kSmokeOpacity * fade * fade), true});
+        }
+    }
+    if (skidMesh.IsValid()) {
+        for (const SkidSegment& s : pool->SkidSegments()) {
+            if (!s.alive || !(s.lifetime > 0.0f)) continue;
+            const Vec3 along = s.to - s.from;
+            const float length2 = glm::dot(along, along);
+            if (length2 < 1e-8f) continue;
+            Vec3 up = glm::dot(s.normal, s.normal) > 1e-8f ? glm::normalize(s.normal) : kUp;
+            Vec3 across = glm::cross(up, along);
+            if (glm::dot(across, across) < 1e-12f) continue;
+            across = glm::normalize(across) * s.width;
+            glm::mat4 m(1.0f);
+            m[0] = glm::vec4(across, 0.0f);
+            m[1] = glm::vec4(up, 0.0f);
+            m[2] = glm::vec4(along, 0.0f);
+            m[3] = glm::vec4((s.from + s.to) * 0.5f + up * kSkidLift, 1.0f);
+            const float fade = 1.0f - std::clamp(s.age / s.lifetime, 0.0f, 1.0f);
+            items.push_back(DrawItem{skidMesh, m, glm::vec4(glm::vec3(kSkidColour), kSkidOpacity * fade), false});
+        }
+    }
+}
+
+}  // namespace racer

@@ -1,0 +1,123 @@
+#pragma once
+// Draws a scene's 3D world with the renderer: every active MeshRenderer with its object's world
+// transform (generated meshes uploaded once, by meshVersion; built-in shapes made once per shape
+// and size), brake lamps (lit while their object is shown), tyre smoke and skid marks from the
+// scene's WheelEffectsPool, and trees beside the circuits; seen from the scene's camera (the
+// first active SceneCamera) with one sun, fog and the engine's quality level.
+//
+// Per frame: Collect (CPU only: the camera and the draw list, into reused buffers) and Submit
+// (hands the list to the renderer, which draws). Draw does both. Nothing is allocated per frame
+// once every mesh of the scene has been seen.
+//
+// Known limitations: objects are drawn where the last fixed step left them (no interpolation
+// between steps); scenery is placed once per scene, for the paths active when the scene is
+// first drawn; meshes of the previous scene are freed when the next one is first drawn.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Scenery.h"
+
+namespace racer {
+
+class BrakeLight;
+class GameObject;
+class Logger;
+class MeshRenderer;
+class Scene;
+
+class SceneDrawer {
+public:
+    /// Trees per circuit at the highest quality level; lower levels draw a share of them.
+    static constexpr int kTreesPerCircuit = 320;
+
+    SceneDrawer(Renderer& renderer, Logger& log) : renderer(renderer), log(log) {}
+    /// Frees the meshes it uploaded; the GL context must still be current.
+    ~SceneDrawer();
+    SceneDrawer(const SceneDrawer&) = delete;
+    SceneDrawer& operator=(const SceneDrawer&) = delete;
+
+    /// Builds the frame's camera and draw list from the scene (uploads meshes seen for the first time).
+    void Collect(const Scene& scene, glm::ivec2 framebufferPixels);
+    /// Draws what Collect gathered into the default framebuffer.
+    void Submit();
+    void Draw(const Scene& scene, glm::ivec2 framebufferPixels) {
+        Collect(scene, framebufferPixels);
+        Submit();
+    }
+    /// Frees what was kept for the previous scene (its meshes, its trees).
+    void ForgetScene();
+
+    /// The viewpoint of the last Collect.
+    const Camera& ViewCamera() const { return camera; }
+    const Environment& FrameEnvironment() const { return environment; }
+    /// Items of the last Collect.
+    const std::vector<DrawItem>& Items() const { return items; }
+    /// Every tree placed for the scene (the quality level decides how many are drawn).
+    const std::vector<TreePlacement>& Trees() const { return trees; }
+    int QualityLevel() const { return quality; }
+
+private:
+    struct RendererCache {
+        int version = -1;
+        const MeshData* data = nullptr;
+        std::string shape;
+        Vec3 size{0.0f};
+        bool resolved = false;
+        MeshHandle handle;
+    };
+    struct Upload {
+        std::shared_ptr<const MeshData> data;  // kept so its address cannot be reused by another mesh
+        MeshHandle handle;
+    };
+    struct ShapeMesh {
+        std::string shape;
+        Vec3 size{0.0f};
+        MeshHandle handle;
+    };
+
+    void CollectObject(const GameObject& object, const glm::mat4& parent);
+    void AddLamp(const glm::mat4& model, const BrakeLight& light, bool lit);
+    void AddEffects(const Scene& scene);
+    void AddTrees();
+    void PlaceScenery(const Scene& scene);
+    void FallbackCamera(const Scene& scene);
+    MeshHandle MeshFor(const MeshRenderer& meshRenderer);
+    MeshHandle UploadShared(const std::shared_ptr<const MeshData>& data);
+    MeshHandle Shape(const MeshRenderer& meshRenderer);
+    MeshHandle Builtin(MeshHandle& slot, const MeshData& mesh);
+
+    Renderer& renderer;
+    Logger& log;
+    const Scene* scene = nullptr;
+    std::unordered_map<const MeshRenderer*, RendererCache> rendererCache;
+    std::unordered_map<const MeshData*, Upload> uploads;
+    std::vector<ShapeMesh> shapes;
+
+    // Meshes of the drawer's own (kept across scenes).
+    MeshHandle lampMesh;
+    MeshHandle smokeMesh;
+    MeshHandle skidMesh;
+    MeshHandle treeMeshes[kTreeVariants];
+
+    std::vector<TreePlacement> trees;
+    std::vector<GameObject*> found;  // reused by the scenery search
+    std::vector<Vec3> nodes;
+    bool sceneryPlaced = false;
+    bool cameraFound = false;
+    bool warnedQuality = false;
+    int quality = 2;
+
+    Camera camera;
+    Environment environment;
+    glm::ivec2 viewport{0};
+    std::vector<DrawItem> items;
+};
+
+}  // namespace racer

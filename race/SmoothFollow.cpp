@@ -1,0 +1,58 @@
+#include "race/SmoothFollow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+
+namespace racer {
+
+namespace {
+
+constexpr const char* kTargetTag = "Target";
+
+// Heading about the vertical axis in degrees, 0..360, from the horizontal part of forward.
+float Heading(const GameObject& object) {
+    const Vec3 f = object.Forward();
+    if (f.x * f.x + f.z * f.z < 1e-12f) return object.EulerAngles().y;  // looking straight up or down
+    const float degrees = glm::degrees(std::atan2(f.x, f.z));
+    return degrees < 0.0f ? degrees + 360.0f : degrees;
+}
+
+}  // namespace
+
+float LerpClamped(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+
+float LerpAngle(float a, float b, float t) {
+    float d = std::fmod(b - a, 360.0f);
+    if (d > 180.0f) d -= 360.0f;
+    if (d < -180.0f) d += 360.0f;
+    return a + d * std::clamp(t, 0.0f, 1.0f);
+}
+
+void SmoothFollow::OnStart() { target = Scene().FindWithTag(kTargetTag); }
+
+void SmoothFollow::OnLateFrame() {
+    if (!target) target = Scene().FindWithTag(kTargetTag);
+    if (!target) return;
+
+    const float dt = Time().FrameDelta();
+    const Vec3 targetPosition = target->Position();
+    const float wantedHeading = Heading(*target);
+    const float wantedHeight = targetPosition.y + height;
+
+    GameObject& camera = Object();
+    const float heading = LerpAngle(Heading(camera), wantedHeading, rotationDamping * dt);
+    const float cameraHeight = LerpClamped(camera.Position().y, wantedHeight, heightDamping * dt);
+
+    Vec3 position = targetPosition - (QuatFromYaw(heading) * kForward) * distance;
+    position.y = cameraHeight;
+    camera.SetPosition(position);
+    const Vec3 look = targetPosition - position;
+    if (glm::dot(look, look) > 1e-12f) camera.SetRotation(LookRotation(look, kUp));
+}
+
+}  // namespace racer

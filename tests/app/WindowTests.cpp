@@ -1,0 +1,531 @@
+// The race scene as the game ships it, in a real window (SDL's offscreen driver and Mesa, unless
+// SDL_VIDEODRIVER says otherwise): what is drawn, and what the mouse, fingers and keys do to it.
+// The tests skip when no GL context can be made.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/Registration.h"
+#include "app/WindowInput.h"
+#include "app/WindowSounds.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/effects/EngineSound.h"
+#include "platform/effects/WheelEffects.h"
+#include "platform/input/InputNames.h"
+#include "platform/input/SteeringWheelControl.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Overlay2D.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SceneDrawer.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/WidgetDrawer.h"
+#include "platform/render/Window.h"
+#include "platform/scene/SceneLoader.h"
+#include "race/GameController.h"
+#include "race/OnScreenDisplay.h"
+#include "state/SavedStateKeys.h"
+#include "state/SceneTable.h"
+#include "tests/platform/render/GlTestSupport.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/RunRacer.h"
+#include "vehicles/Autopilot.h"
+#include "vehicles/CarController.h"
+
+namespace {
+// Counts operator new calls while `counting` is set (the drawing of a frame, below).
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The GL driver allocates with the no-throw form and frees with the plain one: both must come
+// from the same pair, or the sanitizer sees malloc'd memory freed as new'd.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace racer {
+namespace {
+
+using test::Rgb;
+
+// The shipped scenes with every component of the game, on the simulated clock.
+struct ShippedScenes {
+    test::EngineFixture f;
+    ComponentRegistry registry;
+    std::unique_ptr<SceneLoader> loader;
+    std::unique_ptr<BuildOrder> order;
+
+    ShippedScenes() {
+        RegisterAllComponents(registry);
+        loader = std::make_unique<SceneLoader>(registry, f.log, RACER_DATA_DIR);
+        order = std::make_unique<BuildOrder>(*loader, f.log);
+        order->Load(std::string(RACER_DATA_DIR) + "/build.json");
+        f.engine.SetSceneProvider(order.get());
+    }
+    /// Loads the race on the first circuit with the given control set (0 wheel, 1 arrows).
+    Scene* LoadRace(int controls) {
+        f.store.SetInt(kControlsSelected, controls);
+        f.store.SetInt(kLevelChosen, 1);
+        f.engine.LoadScene(kRaceSceneIndex);
+        f.engine.RunFrame();
+        return f.engine.ActiveSceneName() == kRaceSceneName ? f.engine.ActiveScene() : nullptr;
+    }
+};
+
+TEST(RaceSceneLayout, EveryShownWidgetStaysInsideTinyWideAndPortraitWindows) {
+    for (const int controls : {0, 1}) {
+        ShippedScenes s;
+        Scene* race = s.LoadRace(controls);
+        ASSERT_NE(race, nullptr);
+        // Show every panel the race can open, so they are checked too.
+        for (const char* path : {"Canvas/PauseMenu", "Canvas/PauseBG", "Canvas/QuitMenu"})
+            race->FindObject(path)->SetActive(true);
+        for (const glm::ivec2 px : {glm::ivec2(1280, 720), glm::ivec2(2400, 1000), glm::ivec2(540, 960),
+                                    glm::ivec2(320, 480), glm::ivec2(40, 30)}) {
+            const UiCanvas canvas = UiCanvas::For(px);
+            int seen = 0;
+            VisitWidgets(*race, canvas, [&](const WidgetVisit& v) {
+                ++seen;
+                const ScreenRect r = canvas.ToScreen(v.rect);
+                const glm::vec2 end = r.position + r.size;
+                const float slack = 0.01f;
+                EXPECT_TRUE(r.position.x >= -slack && r.position.y >= -slack && end.x <= px.x + slack &&
+                            end.y <= px.y + slack)
+                    << v.widget.Object().Path() << " at " << px.x << "x" << px.y;
+            });
+            EXPECT_GT(seen, 30);
+        }
+    }
+}
+
+TEST(WindowSounds, TheCarsEngineNoteAndEachWheelsSkidPlayTheirLoops) {
+    ShippedScenes s;
+    Scene* race = s.LoadRace(1);
+    ASSERT_NE(race, nullptr);
+    WindowSounds sounds;
+    sounds.SceneStarted(*race);
+    EXPECT_EQ(sounds.EngineCount(), 1) << "the player's car";
+    EXPECT_EQ(sounds.SkidCount(), 4) << "one per wheel";
+    for (int i = 0; i < 10; ++i) {
+        s.f.engine.RunFrame();
+        sounds.Update();
+    }
+    const auto* engineSound = race->FindWithTag("Player")->GetComponent<EngineSound>();
+    ASSERT_NE(engineSound, nullptr);
+    const auto* note = engineSound->Object().GetComponent<AudioSource>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->clip, "EngineLoop");
+    EXPECT_TRUE(note->IsPlaying());
+    EXPECT_TRUE(note->Looping());
+    EXPECT_FLOAT_EQ(note->pitch, engineSound->Pitch());
+    EXPECT_FLOAT_EQ(note->volume, engineSound->Volume() * WindowSounds::kEngineMix);
+
+    std::vector<WheelEffects*> wheels;
+    race->FindAll(wheels);
+    ASSERT_FALSE(wheels.empty());
+    WheelEffects* wheel = wheels.front();
+    const auto* skid = wheel->Object().GetComponent<AudioSource>();
+    ASSERT_NE(skid, nullptr);
+    EXPECT_EQ(skid->clip, "SkidLoop");
+    EXPECT_FALSE(skid->IsPlaying());
+    wheel->PlayAudio();  // what the car controller does when the wheel slips
+    sounds.Update();
+    EXPECT_TRUE(skid->IsPlaying());
+    EXPECT_FLOAT_EQ(skid->volume, wheel->skidVolume * WindowSounds::kSkidMix);
+    wheel->StopAudio();
+    sounds.Update();
+    EXPECT_FALSE(skid->IsPlaying());
+}
+
+class WindowedRace : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 960;
+    static constexpr int kHeight = 540;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        s = std::make_unique<ShippedScenes>();
+        if (!window.Open("window test", kWidth, kHeight, s->f.log)) {
+            const auto lines = s->f.log.Lines();
+            GTEST_SKIP() << "no GL context: " << (lines.empty() ? std::string("?") : lines.back());
+        }
+        SDL_Event e;
+        while (window.PollEvent(e)) {
+        }
+        test::PinLoadedLibraries();
+        ASSERT_TRUE(renderer.Init(s->f.log));
+        ASSERT_TRUE(overlay.Init(s->f.log));
+        drawer = std::make_unique<SceneDrawer>(renderer, s->f.log);
+        widgets = std::make_unique<WidgetDrawer>(overlay);
+        input = std::make_unique<WindowInput>(window, s->f.log);
+        s->f.engine.SetFrameRenderer([this](Scene& scene) {
+            counting = countDrawing;
+            drawer->Draw(scene, window.DrawableSize());
+            widgets->Draw(scene, window.DrawableSize());
+            counting = false;
+        });
+    }
+    void TearDown() override {
+        if (s) s->f.engine.SetFrameRenderer(nullptr);
+        input.reset();
+        widgets.reset();
+        drawer.reset();
+        overlay.Shutdown();
+        renderer.Shutdown();
+        s.reset();  // the scenes go before the window
+        window.Close();
+    }
+
+    Scene* Load(int controls) {
+        race = s->LoadRace(controls);
+        if (race) {
+            hud = race->Find<OnScreenDisplay>();
+            game = race->Find<GameController>();
+        }
+        return race;
+    }
+    // One frame as the window runs it: the queued events, the axes, the frame.
+    void Frame() {
+        SDL_Event e;
+        while (window.PollEvent(e)) input->HandleEvent(e, s->f.engine);
+        input->BeforeFrame(s->f.engine, s->f.engine.Time().RealDelta());
+        s->f.engine.RunFrame();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+
+    // Where a widget is on the framebuffer, in pixels (y down).
+    ScreenRect RectOf(const char* path) {
+        const Widget* w = FirstWidget(*race->FindObject(path));
+        const UiCanvas canvas = UiCanvas::For(window.DrawableSize());
+        return canvas.ToScreen(LayoutWidget(*w, canvas));
+    }
+    static glm::vec2 Centre(const ScreenRect& r) { return r.position + r.size * 0.5f; }
+
+    SDL_Event Mouse(Uint32 type, glm::vec2 pixel) {
+        SDL_Event e{};
+        e.type = type;
+        const glm::vec2 ratio = glm::vec2(window.DrawableSize()) / glm::vec2(window.WindowSize());
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<Sint32>(pixel.x / ratio.x);
+            e.motion.y = static_cast<Sint32>(pixel.y / ratio.y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<Sint32>(pixel.x / ratio.x);
+            e.button.y = static_cast<Sint32>(pixel.y / ratio.y);
+        }
+        return e;
+    }
+    void Finger(Uint32 type, SDL_FingerID id, glm::vec2 pixel) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        const glm::vec2 drawable(window.DrawableSize());
+        e.tfinger.x = pixel.x / drawable.x;
+        e.tfinger.y = pixel.y / drawable.y;
+        input->HandleEvent(e, s->f.engine);
+    }
+    // Drags a finger round the wheel's centre from straight up to `degrees` clockwise.
+    void TurnWheel(SDL_FingerID id, float degrees) {
+        const ScreenRect wheel = RectOf("Canvas/WheelControl/Wheel");
+        const glm::vec2 c = Centre(wheel);
+        const float r = wheel.size.x * 0.4f;
+        auto at = [&](float deg) {
+            return c + r * glm::vec2(std::sin(glm::radians(deg)), -std::cos(glm::radians(deg)));
+        };
+        Finger(SDL_FINGERDOWN, id, at(0.0f));
+        for (int i = 1; i <= 10; ++i) Finger(SDL_FINGERMOTION, id, at(degrees * static_cast<float>(i) / 10.0f));
+    }
+    float Axis(std::string_view name) { return s->f.engine.Input().GetAxis(name); }
+
+    // Pixels of the current frame (read before any swap), top row first.
+    void Capture() {
+        size = window.DrawableSize();
+        ASSERT_TRUE(ReadFramebufferRgba(size.x, size.y, pixels));
+    }
+    Rgb Pixel(glm::ivec2 p) const {
+        p = glm::clamp(p, glm::ivec2(0), size - 1);
+        const size_t at = (static_cast<size_t>(p.y) * static_cast<size_t>(size.x) + static_cast<size_t>(p.x)) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2]};
+    }
+    glm::ivec2 PixelOf(Vec3 world) const {
+        const Camera& camera = drawer->ViewCamera();
+        const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+        const glm::vec4 clip = ProjectionMatrix(camera, aspect) * ViewMatrix(camera) * glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * static_cast<float>(size.x)),
+                static_cast<int>((0.5f - ndc.y * 0.5f) * static_cast<float>(size.y))};
+    }
+    int WhitePixelsIn(const ScreenRect& r) const {
+        int n = 0;
+        for (int y = static_cast<int>(r.position.y); y < static_cast<int>(r.position.y + r.size.y); ++y)
+            for (int x = static_cast<int>(r.position.x); x < static_cast<int>(r.position.x + r.size.x); ++x) {
+                const Rgb c = Pixel({x, y});
+                if (c.r > 235 && c.g > 235 && c.b > 235) ++n;
+            }
+        return n;
+    }
+
+    std::unique_ptr<ShippedScenes> s;
+    Window window;
+    Renderer renderer;
+    Overlay2D overlay;
+    std::unique_ptr<SceneDrawer> drawer;
+    std::unique_ptr<WidgetDrawer> widgets;
+    std::unique_ptr<WindowInput> input;
+    Scene* race = nullptr;
+    OnScreenDisplay* hud = nullptr;
+    GameController* game = nullptr;
+    glm::ivec2 size{0};
+    std::vector<uint8_t> pixels;
+    bool countDrawing = false;  // count allocations while a frame is drawn
+};
+
+TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
+    ASSERT_NE(Load(1), nullptr);
+    for (int i = 0; i < 600 && hud->countDownText->text != "3"; ++i) Frame();
+    ASSERT_EQ(hud->countDownText->text, "3");
+    Capture();
+
+    // The car: the middle of its tail, low on the body shell, shows the car's paint.
+    const GameObject* car = race->FindWithTag("Player");
+    ASSERT_NE(car, nullptr);
+    const GameObject* body = car->Find("Body");
+    const auto* looks = body->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(looks && looks->mesh);
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& p : looks->mesh->positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const Vec3 paint(looks->mesh->colors.front());
+    const Vec3 tail = body->TransformPoint(Vec3(0.0f, lo.y + 0.3f * (hi.y - lo.y), lo.z + 0.01f));
+    const Rgb seen = Pixel(PixelOf(tail));
+    const Vec3 seenColour(seen.r, seen.g, seen.b);
+    ASSERT_GT(seen.Brightness(), 60) << seen;
+    EXPECT_GT(glm::dot(glm::normalize(seenColour), glm::normalize(paint)), 0.97f)
+        << "paint " << paint.r << " " << paint.g << " " << paint.b << ", seen " << seen;
+
+    // The road: beside the car and a little behind it, plain asphalt grey.
+    const GameObject* start = race->FindObject("Road1/StartPoint");
+    ASSERT_NE(start, nullptr);
+    Vec3 beside = start->Position() + start->Right() * 3.0f - start->Forward() * 1.0f;
+    beside.y -= 0.3f;  // the start point stands a path node's height above the road
+    const Rgb road = Pixel(PixelOf(beside));
+    const int spread = std::max({road.r, road.g, road.b}) - std::min({road.r, road.g, road.b});
+    EXPECT_LT(spread, 25) << "grey, not grass or sky: " << road;
+    EXPECT_GT(road.Brightness(), 3 * 40) << road;
+    EXPECT_LT(road.Brightness(), 3 * 170) << road;
+
+    // The "3": white glyph pixels in the countdown label's box, which go when the text does.
+    const ScreenRect label = RectOf("Canvas/HUD/CountDown");
+    const int withDigit = WhitePixelsIn(label);
+    hud->countDownText->text.clear();
+    drawer->Draw(*race, size);
+    widgets->Draw(*race, size);
+    Capture();
+    const int without = WhitePixelsIn(label);
+    EXPECT_GT(withDigit - without, 400) << withDigit << " white pixels with the digit, " << without << " without";
+}
+
+TEST_F(WindowedRace, AMouseClickOnThePauseButtonPausesAndEscapeResumes) {
+    ASSERT_NE(Load(1), nullptr);
+    Frames(3);
+    ASSERT_FLOAT_EQ(s->f.engine.Time().TimeScale(), GameController::kRaceTimeScale);
+    const glm::vec2 pause = Centre(RectOf("Canvas/HUD/PauseButton"));
+    // Through SDL's own queue, as a real click arrives.
+    SDL_Event down = Mouse(SDL_MOUSEBUTTONDOWN, pause), up = Mouse(SDL_MOUSEBUTTONUP, pause);
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    ASSERT_EQ(SDL_PushEvent(&up), 1);
+    Frames(2);
+    EXPECT_TRUE(game->pause);
+    EXPECT_FLOAT_EQ(s->f.engine.Time().TimeScale(), 0.0f);
+    EXPECT_TRUE(race->FindObject("Canvas/PauseMenu")->ActiveInHierarchy());
+
+    SDL_Event esc{};
+    esc.type = SDL_KEYDOWN;
+    esc.key.type = SDL_KEYDOWN;
+    esc.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    input->HandleEvent(esc, s->f.engine);
+    Frames(1);
+    EXPECT_FALSE(game->pause);
+    EXPECT_FLOAT_EQ(s->f.engine.Time().TimeScale(), GameController::kRaceTimeScale);
+}
+
+TEST_F(WindowedRace, ArrowKeysAndLettersDriveThroughTheKeyboardSource) {
+    ASSERT_NE(Load(1), nullptr);
+    auto key = [&](Uint32 type, SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.type = type;
+        e.key.keysym.scancode = code;
+        input->HandleEvent(e, s->f.engine);
+    };
+    key(SDL_KEYDOWN, SDL_SCANCODE_W);
+    key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT);
+    key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    Frames(60);  // the keyboard's axes glide in over a third of a second
+    InputAxes& in = s->f.engine.Input();
+    EXPECT_FLOAT_EQ(in.GetAxis(kVerticalAxis), 1.0f);
+    EXPECT_FLOAT_EQ(in.GetAxis(kHorizontalAxis), 1.0f);
+    EXPECT_FLOAT_EQ(in.GetAxis(kJumpAxis), 1.0f);
+
+    // Losing the focus lets go of every key: their key-up events go to another window.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    input->HandleEvent(focus, s->f.engine);
+    Frames(60);
+    EXPECT_FLOAT_EQ(in.GetAxis(kVerticalAxis), 0.0f);
+    EXPECT_FLOAT_EQ(in.GetAxis(kJumpAxis), 0.0f);
+}
+
+TEST_F(WindowedRace, DraggingTheOnScreenWheelToTheRightSteersRight) {
+    ASSERT_NE(Load(0), nullptr);
+    ASSERT_TRUE(race->FindObject("Canvas/WheelControl")->ActiveInHierarchy());
+    Frames(2);
+    TurnWheel(5, 60.0f);
+    Frames(1);
+    EXPECT_GT(Axis(kHorizontalAxis), 0.3f);
+    const auto* wheel = race->FindObject("Canvas/WheelControl/Wheel")->GetComponent<SteeringWheelControl>();
+    EXPECT_NEAR(wheel->Angle(), 60.0f, 1.0f);
+
+    Finger(SDL_FINGERUP, 5, Centre(RectOf("Canvas/WheelControl/Wheel")));
+    Frames(30);  // half a second: back at the centre
+    EXPECT_FLOAT_EQ(Axis(kHorizontalAxis), 0.0f);
+}
+
+struct TwoTouchCase {
+    const char* name;
+    int controls;
+};
+
+class WindowedRaceTwoTouches : public WindowedRace, public ::testing::WithParamInterface<TwoTouchCase> {};
+
+TEST_P(WindowedRaceTwoTouches, OneFingerSteersWhileTheOtherAccelerates) {
+    const int controls = GetParam().controls;
+    ASSERT_NE(Load(controls), nullptr);
+    Frames(2);
+    const char* gas = controls == 0 ? "Canvas/WheelControl/Accelerate" : "Canvas/ArrowControl/Accelerate";
+    if (controls == 0)
+        TurnWheel(1, 90.0f);
+    else
+        Finger(SDL_FINGERDOWN, 1, Centre(RectOf("Canvas/ArrowControl/Right")));
+    Finger(SDL_FINGERDOWN, 2, Centre(RectOf(gas)));
+    Frames(1);
+    EXPECT_GT(Axis(kHorizontalAxis), 0.5f);
+    EXPECT_FLOAT_EQ(Axis(kVerticalAxis), 1.0f);
+
+    // Held through the countdown, the throttle drives the car off once it is released.
+    auto* car = race->FindWithTag("Player")->GetComponent<CarController>();
+    for (int i = 0; i < 600 && !car->controlsEnabled; ++i) Frame();
+    ASSERT_TRUE(car->controlsEnabled);
+    Frames(60);
+    EXPECT_GT(car->speed, 5.0f) << "the touch throttle reached the car";
+
+    Finger(SDL_FINGERUP, 1, glm::vec2(0.0f));
+    Frames(40);
+    EXPECT_FLOAT_EQ(Axis(kHorizontalAxis), 0.0f) << "the steering finger lifted";
+    EXPECT_FLOAT_EQ(Axis(kVerticalAxis), 1.0f) << "the other still on the throttle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, WindowedRaceTwoTouches,
+                         ::testing::Values(TwoTouchCase{"wheel", 0}, TwoTouchCase{"arrows", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowedRace, ButtonsInAGroupThatIsNotInteractableDoNothing) {
+    ASSERT_NE(Load(1), nullptr);
+    Frames(2);
+    // The end-of-race panel, made visible but left not interactable as the race keeps it.
+    auto* panel = race->FindObject("Canvas/EndRace")->GetComponent<WidgetGroup>();
+    panel->alpha = 1.0f;
+    ASSERT_FALSE(panel->interactable);
+    const glm::vec2 restart = Centre(RectOf("Canvas/EndRace/Restart"));
+    input->HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, restart), s->f.engine);
+    input->HandleEvent(Mouse(SDL_MOUSEBUTTONUP, restart), s->f.engine);
+    Frames(2);
+    EXPECT_EQ(s->f.engine.ActiveScene(), race) << "no restart: the race scene was not reloaded";
+
+    // The driving controls while their group is not interactable (as while paused).
+    game->controlButtons->interactable = false;
+    Finger(SDL_FINGERDOWN, 9, Centre(RectOf("Canvas/ArrowControl/Accelerate")));
+    Frames(1);
+    EXPECT_FALSE(race->FindObject("Canvas/ArrowControl/Accelerate")->GetComponent<Button>()->pressed);
+    EXPECT_FLOAT_EQ(Axis(kVerticalAxis), 0.0f);
+}
+
+TEST_F(WindowedRace, DrawingARunningRaceAllocatesNothing) {
+    ASSERT_NE(Load(0), nullptr);
+    race->CreateObject("Autopilot").AddComponent<Autopilot>();
+    auto* car = race->FindWithTag("Player")->GetComponent<CarController>();
+    for (int i = 0; i < 600 && !car->controlsEnabled; ++i) Frame();
+    ASSERT_TRUE(car->controlsEnabled);
+    Frames(240);  // moving: smoke, skid marks and every label at its running length
+    allocations = 0;
+    countDrawing = true;
+    Frames(240);
+    countDrawing = false;
+    EXPECT_EQ(allocations.load(), 0) << "the drawers reuse their lists";
+}
+
+TEST(RacerWindow, TheBinaryWritesAScreenshotAndWithoutADisplaySaysSoOnce) {
+    const std::string dir = test::MakeTempDir();
+    const std::string png = dir + "/race.png";
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = driver ? driver : "";
+    setenv("SDL_VIDEODRIVER", driver && *driver ? driver : "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    auto shot = test::RunRacer({"--state-dir", dir, "--scene", "Race", "--frames", "3", "--screenshot", png});
+    if (shot.err.find("no display") != std::string::npos) GTEST_SKIP() << "no GL context: " << shot.err;
+    EXPECT_EQ(shot.exitCode, 0) << shot.err;
+    std::ifstream file(png, std::ios::binary);
+    char signature[8] = {};
+    file.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+
+    // No display at all: one line that says so and points at --headless, exit code 1.
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto none = test::RunRacer({"--state-dir", dir, "--scene", "Race"});
+    EXPECT_EQ(none.exitCode, 1);
+    size_t lines = 0;
+    for (size_t at = none.err.find("no display"); at != std::string::npos; at = none.err.find("no display", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << none.err;
+    EXPECT_NE(none.err.find("--headless"), std::string::npos) << none.err;
+
+    if (saved.empty())
+        unsetenv("SDL_VIDEODRIVER");
+    else
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    std::remove(png.c_str());
+    std::remove((dir + "/state.db").c_str());
+    std::remove((dir + "/racer.log").c_str());
+}
+
+}  // namespace
+}  // namespace racer

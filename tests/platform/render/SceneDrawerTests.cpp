@@ -1,0 +1,152 @@
+#include "platform/render/SceneDrawer.h"
+
+#include <memory>
+
+#include "GlTestSupport.h"
+#include "platform/effects/BrakeLight.h"
+#include "platform/effects/WheelEffectsPool.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SceneCamera.h"
+#include "tests/support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace racer {
+namespace {
+
+using test::Rgb;
+
+// A camera 10 m behind the origin looking along +Z, and things to look at.
+class SceneDrawerTest : public test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(renderer.Init(log));
+        drawer = std::make_unique<SceneDrawer>(renderer, log);
+        auto s = f.NewScene();
+        GameObject& cam = s->CreateObject("Camera");
+        cam.SetPosition(Vec3(0.0f, 0.0f, -10.0f));
+        lens = &cam.AddComponent<SceneCamera>();
+        scene = s.get();
+        pending = std::move(s);
+    }
+    void TearDown() override {
+        drawer.reset();
+        renderer.Shutdown();
+        GlTest::TearDown();
+    }
+    Scene& Begin() { return f.Activate(std::move(pending)); }
+    void DrawFrame() {
+        drawer->Draw(*scene, size);
+        Capture();
+    }
+    Rgb At(Vec3 world) {
+        const glm::ivec2 p = PixelOf(drawer->ViewCamera(), world);
+        return Pixel(std::clamp(p.x, 0, size.x - 1), std::clamp(p.y, 0, size.y - 1));
+    }
+
+    test::EngineFixture f;
+    Renderer renderer;
+    std::unique_ptr<SceneDrawer> drawer;
+    std::unique_ptr<Scene> pending;
+    Scene* scene = nullptr;
+    SceneCamera* lens = nullptr;
+};
+
+TEST_F(SceneDrawerTest, DrawsShapesAndMeshesWithTheirObjectsTransformsAndUploadsEachOnce) {
+    GameObject& parent = scene->CreateObject("Parent");
+    parent.SetPosition(Vec3(-2.0f, 0.0f, 0.0f));
+    GameObject& box = parent.CreateChild("Box");
+    auto& red = box.AddComponent<MeshRenderer>();
+    red.shape = "box";
+    red.tint = Vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    GameObject& made = scene->CreateObject("Made");
+    made.SetPosition(Vec3(2.0f, 0.0f, 0.0f));
+    auto& green = made.AddComponent<MeshRenderer>();
+    green.SetMesh(std::make_shared<const MeshData>(BuildBox({1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f})));
+    // A copy sharing the same mesh data (a template's copy) needs no upload of its own.
+    GameObject& twin = scene->CreateObject("Twin");
+    twin.SetPosition(Vec3(2.0f, 3.0f, 0.0f));
+    twin.AddComponent<MeshRenderer>().SetMesh(green.mesh);
+    Begin();
+
+    DrawFrame();
+    const Rgb left = At(Vec3(-2.0f, 0.0f, 0.0f));
+    const Rgb right = At(Vec3(2.0f, 0.0f, 0.0f));
+    EXPECT_GT(left.r, left.g + 60) << left;
+    EXPECT_GT(right.g, right.r + 60) << right;
+    const int loaded = renderer.LoadedMeshCount();
+    EXPECT_EQ(loaded, 2);
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    EXPECT_EQ(renderer.LoadedMeshCount(), loaded) << "uploaded once, not every frame";
+
+    // A new mesh (its version bumped) is uploaded and drawn; a hidden object is not drawn.
+    green.SetMesh(std::make_shared<const MeshData>(BuildBox({1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f})));
+    box.SetActive(false);
+    DrawFrame();
+    EXPECT_EQ(renderer.LoadedMeshCount(), loaded + 1);
+    const Rgb blue = At(Vec3(2.0f, 0.0f, 0.0f));
+    EXPECT_GT(blue.b, blue.g + 60) << blue;
+    const Rgb gone = At(Vec3(-2.0f, 0.0f, 0.0f));
+    EXPECT_LT(gone.r, gone.b) << "sky where the box was: " << gone;
+
+    // Moved objects are drawn where they are now.
+    parent.SetPosition(Vec3(-2.0f, 2.0f, 0.0f));
+    box.SetActive(true);
+    DrawFrame();
+    EXPECT_GT(At(Vec3(-2.0f, 2.0f, 0.0f)).r, 150);
+}
+
+TEST_F(SceneDrawerTest, ViewsFromTheFirstActiveCameraWithItsLens) {
+    lens->fieldOfView = 40.0f;
+    GameObject& other = scene->CreateObject("Other");
+    other.SetPosition(Vec3(50.0f, 0.0f, 0.0f));
+    other.AddComponent<SceneCamera>();
+    Begin();
+    DrawFrame();
+    EXPECT_EQ(drawer->ViewCamera().position, Vec3(0.0f, 0.0f, -10.0f));
+    EXPECT_FLOAT_EQ(drawer->ViewCamera().verticalFov, 40.0f);
+    lens->Object().SetActive(false);
+    DrawFrame();
+    EXPECT_EQ(drawer->ViewCamera().position, Vec3(50.0f, 0.0f, 0.0f));
+    other.SetActive(false);
+    DrawFrame();  // none left: a fallback view, no crash
+    EXPECT_TRUE(std::isfinite(drawer->ViewCamera().position.y));
+}
+
+TEST_F(SceneDrawerTest, BrakeLampsGlowWhileShownAndSitDarkWhenHidden) {
+    GameObject& car = scene->CreateObject("Car");
+    GameObject& lamp = car.CreateChild("BrakeLight1");
+    lamp.SetRotation(QuatFromYaw(180.0f));  // facing back at the camera, as on a car's tail
+    auto& light = lamp.AddComponent<BrakeLight>();
+    light.size = Vec2(3.0f, 3.0f);
+    Begin();
+    DrawFrame();
+    const Rgb lit = At(Vec3(0.0f));
+    EXPECT_GT(lit.r, 230) << "emissive: full brightness whatever the sun " << lit;
+    lamp.SetActive(false);
+    DrawFrame();
+    const Rgb dark = At(Vec3(0.0f));
+    EXPECT_LT(dark.r, 150) << dark;
+    EXPECT_GT(dark.r, dark.b) << "still there, a dark red " << dark;
+}
+
+TEST_F(SceneDrawerTest, TyreSmokeAndSkidMarksComeFromTheScenesPool) {
+    Scene& s = Begin();
+    DrawFrame();
+    const size_t plain = drawer->Items().size();
+    auto& pool = s.System<WheelEffectsPool>();
+    pool.EmitSmoke(Vec3(0.0f), Vec3(0.0f), 4.0f, 10.0f);
+    pool.AddSkidSegment(Vec3(0.0f, -2.0f, 0.0f), Vec3(0.0f, -2.0f, 3.0f), kUp, 0.3f, 10.0f);
+    DrawFrame();
+    EXPECT_EQ(drawer->Items().size(), plain + 2);
+    const Rgb smoke = At(Vec3(0.0f));
+    EXPECT_GT(smoke.r, 150) << "a pale puff over the sky " << smoke;
+    EXPECT_LT(std::abs(smoke.r - smoke.g), std::abs(static_cast<int>(0.55f * 255) - static_cast<int>(0.75f * 255)))
+        << "greyer than the sky " << smoke;
+}
+
+}  // namespace
+}  // namespace racer
