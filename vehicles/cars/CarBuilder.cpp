@@ -26,14 +26,17 @@ void Attach(const MeshSink& sink, GameObject& object, MeshData mesh) {
 }
 
 MeshData BodyMesh(const CarBodySpec& body, const Vec3& paint) {
-    // A lower shell the size of the body box's lower part and a narrower cabin on top.
+    // A lower shell a little narrower and higher than the body box, so the wheels show beside and
+    // below it, and a narrower cabin on top.
     MeshData mesh;
     const Vec4 colour(paint, 1.0f);
     const Vec4 glass(0.12f, 0.14f, 0.18f, 1.0f);
     const Vec3 s = body.size;
     const float shell = s.y * 0.55f;
+    const float lift = s.y * 0.12f;
     const Quat none(1.0f, 0.0f, 0.0f, 0.0f);
-    AppendBox(mesh, body.centre + Vec3(0.0f, -s.y * 0.5f + shell * 0.5f, 0.0f), none, {s.x, shell, s.z}, colour);
+    AppendBox(mesh, body.centre + Vec3(0.0f, -s.y * 0.5f + lift + (shell - lift) * 0.5f, 0.0f), none,
+              {s.x * 0.84f, shell - lift, s.z}, colour);
     const float cabin = s.y - shell;
     AppendBox(mesh, body.centre + Vec3(0.0f, s.y * 0.5f - cabin * 0.5f, -s.z * 0.08f), none,
               {s.x * 0.82f, cabin, s.z * 0.48f}, glass);
