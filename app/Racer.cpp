@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,8 @@ int RunRacer(int argc, char** argv) {
 
     if (!o.headless) return RunWindowed(o, order, log, *store, first);
 
+    // The clips take tens of milliseconds to synthesise: made while the first scene is built.
+    auto clips = std::async(std::launch::async, [] { return std::make_shared<const ClipLibrary>(); });
     SimulatedClock clock;
     Engine engine(log, *store, clock);
     engine.SetSceneProvider(&order);
@@ -97,7 +100,7 @@ int RunRacer(int argc, char** argv) {
         return 1;
     }
     // Headless runs open no device; the output still gives sources their clips' real lengths.
-    AudioOutput audio;
+    AudioOutput audio(clips.get());
     RunObservers observers(o, engine, log);
     engine.SetActiveScene(std::move(scene));
     observers.SceneStarted();

@@ -1,10 +1,12 @@
 // Cost of one fixed physics step on a circuit built in code: a ring road of a few thousand
-// triangles, barrier boxes on both sides, ~200 trigger volumes over the road, and N cars on four
-// wheels driving round it. Reported per fixed step: the world step and its parts (wheels with
-// their suspension rays, the Bullet step, drag and contact bookkeeping); the seven sensor rays
-// per car that the opponents cast, on their own; and BM_RaceStep, the two together as a race
-// runs them (the figure the targets are about). BM_SensorRays casts the same rays every
-// iteration, which flatters it a little; BM_RaceStep's rays follow the moving cars.
+// triangles, barrier boxes on both sides, ~200 trigger volumes over the road, the circuit's
+// trigger mesh (two sheets over the road that every car body cuts through, as a race's
+// "Circuit" volume), and N cars on four wheels driving round it. Reported per fixed step: the
+// world step and its parts (wheels with their suspension rays, trigger overlaps, the Bullet
+// step, drag and contact bookkeeping); the seven sensor rays per car that the opponents cast,
+// on their own; and BM_RaceStep, the two together as a race runs them (the figure the targets
+// are about). BM_SensorRays casts the same rays every iteration, which flatters it a little;
+// BM_RaceStep's rays follow the moving cars.
 // Run: bench_PhysicsBench [--benchmark_filter=RaceStep] [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
 
@@ -73,6 +75,24 @@ struct Circuit {
                 world->CreateCollider(b);
             }
         }
+        // The circuit volume: two sheets over the road and a little beyond its edges, 0.5 m and
+        // 0.9 m up (a car's body box, from about 0.15 m to 0.75 m, cuts the lower one).
+        ColliderSettings sheets;
+        sheets.shape = ColliderShape::Mesh;
+        sheets.isTrigger = true;
+        for (const float y : {0.5f, 0.9f}) {
+            const auto base = static_cast<std::uint32_t>(sheets.vertices.size());
+            for (int i = 0; i < kSegments; ++i) {
+                const float a = 2.0f * kPi * i / kSegments;
+                sheets.vertices.push_back(OnRing(a, kRadius - kHalfWidth - 1.0f, y));
+                sheets.vertices.push_back(OnRing(a, kRadius + kHalfWidth + 1.0f, y));
+            }
+            for (int i = 0; i < kSegments; ++i) {
+                const std::uint32_t a = base + 2 * i, b = base + 2 * ((i + 1) % kSegments);
+                sheets.indices.insert(sheets.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+            }
+        }
+        world->CreateCollider(sheets);
         for (int i = 0; i < kVolumes; ++i) {
             const float a = 2.0f * kPi * (i + 0.5f) / kVolumes;
             ColliderSettings v;
@@ -145,16 +165,18 @@ struct Circuit {
 
 void BM_FixedStep(benchmark::State& state) {
     Circuit circuit(static_cast<int>(state.range(0)));
-    double wheels = 0, simulation = 0, contacts = 0;
+    double wheels = 0, triggers = 0, simulation = 0, contacts = 0;
     for (auto _ : state) {
         circuit.Drive();
         const auto& t = circuit.world->LastStepTimings();
         wheels += t.wheels;
+        triggers += t.triggers;
         simulation += t.simulation;
         contacts += t.contacts;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["wheels_us"] = wheels / n;
+    state.counters["triggers_us"] = triggers / n;
     state.counters["bullet_us"] = simulation / n;
     state.counters["contacts_us"] = contacts / n;
     state.counters["events"] = static_cast<double>(circuit.world->Events().size());
@@ -162,12 +184,13 @@ void BM_FixedStep(benchmark::State& state) {
 BENCHMARK(BM_FixedStep)->Arg(6)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // The whole fixed step of a race: every car's sensor fan (cast from the opponents' own fixed
-// steps, before the world steps), then the world step with its suspension rays, Bullet, drag and
-// contacts. The targets hold for this one: under 50 us for 6 cars and under 1 ms for 100.
+// steps, before the world steps), then the world step with its suspension rays, trigger
+// overlaps, Bullet, drag and contacts. The targets hold for this one: under 50 us for 6 cars
+// and under 1 ms for 100.
 void BM_RaceStep(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Circuit circuit(static_cast<int>(state.range(0)));
-    double rays = 0, wheels = 0, simulation = 0, contacts = 0;
+    double rays = 0, wheels = 0, triggers = 0, simulation = 0, contacts = 0;
     int hits = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -177,6 +200,7 @@ void BM_RaceStep(benchmark::State& state) {
         rays += std::chrono::duration<double, std::micro>(t1 - t0).count();
         const auto& t = circuit.world->LastStepTimings();
         wheels += t.wheels;
+        triggers += t.triggers;
         simulation += t.simulation;
         contacts += t.contacts;
     }
@@ -184,6 +208,7 @@ void BM_RaceStep(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["rays_us"] = rays / n;
     state.counters["wheels_us"] = wheels / n;
+    state.counters["triggers_us"] = triggers / n;
     state.counters["bullet_us"] = simulation / n;
     state.counters["contacts_us"] = contacts / n;
     state.counters["hits"] = hits / n;

@@ -11,6 +11,13 @@ namespace {
 // A whole, non-negative number in decimal, at least two digits ("00" format). %.0f prints
 // any integral double exactly, so even the largest float's minutes come out whole.
 std::string TwoDigits(double whole) {
+    // The race clocks format six of these every fixed step: below 100 the two digits are
+    // written directly (the same text snprintf gives, without its float formatting).
+    if (whole >= 0.0 && whole < 100.0 && !std::signbit(whole) && std::trunc(whole) == whole) {
+        const int n = static_cast<int>(whole);
+        const char text[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+        return std::string(text, 2);
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%02.0f", whole);
     return text;

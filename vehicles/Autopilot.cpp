@@ -100,13 +100,29 @@ bool Autopilot::BuildPath() {
 }
 
 Vec3 Autopilot::PointAt(float distance) const {
+    int piece = 0;
+    return PointNear(distance, piece);
+}
+
+Vec3 Autopilot::PointNear(float distance, int& piece) const {
     if (nodes.empty()) return Vec3(0.0f);
     if (!(pathLength > 0.0f) || !std::isfinite(distance)) return nodes[0];
-    float d = std::fmod(distance, pathLength);
+    // fmod gives a distance already within the loop back exactly: spare the call then.
+    float d = distance >= 0.0f && distance < pathLength ? distance : std::fmod(distance, pathLength);
     if (d < 0.0f) d += pathLength;
     const int n = static_cast<int>(nodes.size());
-    const auto it = std::upper_bound(cumulative.begin(), cumulative.begin() + n, d);
-    const int i = std::clamp(static_cast<int>(it - cumulative.begin()) - 1, 0, n - 1);
+    // The last node at or before d (node 0 if none): the guess, the one after it, or a search.
+    auto holds = [&](int k) { return cumulative[k] <= d && (k + 1 == n || cumulative[k + 1] > d); };
+    int i = std::clamp(piece, 0, n - 1);
+    if (!holds(i)) {
+        if (i + 1 < n && holds(i + 1)) {
+            ++i;
+        } else {
+            const auto it = std::upper_bound(cumulative.begin(), cumulative.begin() + n, d);
+            i = std::clamp(static_cast<int>(it - cumulative.begin()) - 1, 0, n - 1);
+        }
+    }
+    piece = i;
     const float length = cumulative[i + 1] - cumulative[i];
     const float t = length > 0.0f ? (d - cumulative[i]) / length : 0.0f;
     return glm::mix(nodes[i], nodes[(i + 1) % n], t);
@@ -162,8 +178,11 @@ float Autopilot::PlanSpeed(float along, float currentSpeed) const {
     const float scan = std::min(currentSpeed * currentSpeed / (2.0f * decel) + 3.0f * sample + 10.0f, 400.0f);
     const float stride = std::max(sample * 0.5f, 1.0f);
     float allowed = maxTargetSpeed;
+    // Each of the three points moves on by a stride per sample: each keeps its own piece.
+    int behind = segment, at = segment, ahead = segment;
     for (float d = 0.0f; d <= scan; d += stride) {
-        const float radius = CircleRadius(PointAt(along + d - sample), PointAt(along + d), PointAt(along + d + sample));
+        const float radius = CircleRadius(PointNear(along + d - sample, behind), PointNear(along + d, at),
+                                          PointNear(along + d + sample, ahead));
         if (!std::isfinite(radius)) continue;
         // v² = a r in the corner; v² = vc² + 2 a d to be able to brake down to it in time.
         const float cornerSpeedSquared = grip * radius;

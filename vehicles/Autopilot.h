@@ -78,6 +78,9 @@ private:
     bool BuildPath();
     float Locate(const Vec3& position);
     float PlanSpeed(float along, float currentSpeed) const;
+    /// PointAt, its search for the path piece started at `piece` (a guess, any value) and
+    /// `piece` left at the one found: the same point, cheaper for points close together.
+    Vec3 PointNear(float distance, int& piece) const;
     void WriteAxes(float horizontal, float vertical);
 
     GameObject* car = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <utility>
 
 namespace racer {
@@ -61,11 +62,13 @@ AudioClip Beep(const char* name, float hz, float seconds, float release) {
 AudioClip EngineLoop() {
     AudioClip clip{"EngineLoop", ClipLibrary::kSampleRate, true, std::vector<float>(SampleCount(1.0f))};
     const float base = 55.0f;
+    float amps[13];
+    for (int k = 1; k <= 12; ++k) amps[k] = (k % 2 == 1 ? 1.0f : 0.55f) / std::pow(static_cast<float>(k), 0.8f);
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
         float s = 0.0f;
         for (int k = 1; k <= 12; ++k) {
-            const float amp = (k % 2 == 1 ? 1.0f : 0.55f) / std::pow(static_cast<float>(k), 0.8f);
+            const float amp = amps[k];
             s += amp * std::sin(kTwoPi * base * static_cast<float>(k) * t + 0.7f * static_cast<float>(k));
         }
         clip.samples[i] = std::tanh(0.6f * s);
@@ -143,7 +146,7 @@ AudioClip MenuMusic() {
         int bass;
     };
     const Chord bars[4] = {{60, 64, 67, 48}, {55, 59, 62, 43}, {57, 60, 64, 45}, {53, 57, 60, 41}};
-    for (int bar = 0; bar < 4; ++bar) {
+    auto playBar = [&clip, &bars, beat](int bar) {
         const Chord& c = bars[bar];
         const float barStart = static_cast<float>(bar) * 4.0f * beat;
         for (int half = 0; half < 2; ++half)
@@ -153,7 +156,13 @@ AudioClip MenuMusic() {
         for (int e = 0; e < 8; ++e)
             AddNote(clip.samples, barStart + static_cast<float>(e) * 0.5f * beat, 0.5f * beat, NoteHz(pattern[e]),
                     0.3f, 0.15f);
-    }
+    };
+    // Every note ends within its own bar, so the bars fill apart samples and are made side by
+    // side (each sample still sums its notes in the same order: the same clip as one by one).
+    std::future<void> later[3];
+    for (int bar = 1; bar < 4; ++bar) later[bar - 1] = std::async(playBar, bar);
+    playBar(0);
+    for (std::future<void>& f : later) f.get();
     Normalise(clip.samples, 0.5f);
     return clip;
 }
@@ -175,12 +184,22 @@ AudioClip ButtonClick() {
 }  // namespace
 
 ClipLibrary::ClipLibrary() {
-    clips.push_back(Beep("CountdownBeep", 880.0f, 0.18f, 0.04f));
-    clips.push_back(Beep("StartBeep", 1760.0f, 0.65f, 0.12f));
-    clips.push_back(EngineLoop());
-    clips.push_back(SkidLoop());
-    clips.push_back(MenuMusic());
-    clips.push_back(ButtonClick());
+    // Some 300 million instructions on one core, which every start-up (and every headless run)
+    // waits for: the clips are made side by side, each exactly as it would be alone.
+    auto beeps = std::async([] {
+        return std::pair(Beep("CountdownBeep", 880.0f, 0.18f, 0.04f), Beep("StartBeep", 1760.0f, 0.65f, 0.12f));
+    });
+    auto engine = std::async(EngineLoop);
+    auto skid = std::async([] { return std::pair(SkidLoop(), ButtonClick()); });
+    AudioClip music = MenuMusic();
+    auto [countdown, start] = beeps.get();
+    auto [skidLoop, click] = skid.get();
+    clips.push_back(std::move(countdown));
+    clips.push_back(std::move(start));
+    clips.push_back(engine.get());
+    clips.push_back(std::move(skidLoop));
+    clips.push_back(std::move(music));
+    clips.push_back(std::move(click));
 }
 
 const AudioClip* ClipLibrary::Find(std::string_view name) const {

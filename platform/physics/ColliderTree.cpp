@@ -1,12 +1,17 @@
 #include "platform/physics/ColliderTree.h"
 
 #include <cassert>
+#include <cmath>
+
+#include "platform/physics/PhysicsCollider.h"
 
 namespace racer {
 
 RaySegment::RaySegment(const btVector3& o, const btVector3& d, btScalar r)
     : origin(o), dir(d), reach(r), clip(r > kShortRay) {
-    for (int i = 0; i < 3; ++i) inverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+    // Only long rays clip node boxes against the segment (three divisions short rays skip).
+    if (clip)
+        for (int i = 0; i < 3; ++i) inverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
     Bound();
 }
 
@@ -83,7 +88,7 @@ void ColliderTree::Follow(btDbvtNode* leaf, const btVector3& min, const btVector
 bool ColliderTree::RebuildIfWorn() {
     // Below a handful of insertions a tree is not worth rebuilding (nor the rebuild's allocation).
     if (insertedSinceRebuild < 8 || 4 * insertedSinceRebuild < tree.m_leaves) return false;
-    tree.optimizeTopDown();
+    tree.optimizeTopDown(kBottomUpBelow);
     insertedSinceRebuild = 0;
     stale = true;
     return true;
@@ -109,6 +114,7 @@ void ColliderTree::Flatten() const {
     leafColliders.clear();
     pending.clear();
     stale = false;
+    layers = 0;
     if (!tree.m_root) return;
     wide.emplace_back();
     pending.emplace_back(tree.m_root, 0);
@@ -146,6 +152,7 @@ void ColliderTree::Flatten() const {
             if (e->isleaf()) {
                 w.child[k] = ~static_cast<int>(leafColliders.size());
                 leafColliders.push_back(static_cast<PhysicsCollider*>(e->data));
+                layers |= 1u << leafColliders.back()->Layer();
             } else {
                 w.child[k] = static_cast<int>(wide.size());
                 pending.emplace_back(e, w.child[k]);
@@ -155,6 +162,82 @@ void ColliderTree::Flatten() const {
     }
     // A walk pushes at most three more nodes than it pops at each level.
     stack.resize(3 * wide.size() + 4);
+    BuildGrid();
+}
+
+void ColliderTree::BuildGrid() const {
+    gridBuilt = false;
+    const int leaves = static_cast<int>(leafColliders.size());
+    if (!withGrid || leaves < kGridLeaves) return;
+    // The leaves' boxes, in leaf order, from the copy's nodes.
+    gridEntries.resize(static_cast<std::size_t>(leaves));
+    for (const WideNode& w : wide)
+        for (int k = 0; k < 4; ++k) {
+            if (w.child[k] >= 0 || w.lo[0][k] > w.hi[0][k]) continue;
+            GridEntry& e = gridEntries[~w.child[k]];
+            e.low = btVector3(w.lo[0][k], w.lo[1][k], w.lo[2][k]);
+            e.high = btVector3(w.hi[0][k], w.hi[1][k], w.hi[2][k]);
+            e.leaf = ~w.child[k];
+        }
+    btVector3 low = gridEntries[0].low, high = gridEntries[0].high;
+    double sum = 0;
+    for (const GridEntry& e : gridEntries) {
+        low.setMin(e.low);
+        high.setMax(e.high);
+    }
+    const btVector3 extent = high - low;
+    const int thin = extent.minAxis();
+    gridAxis[0] = thin == 0 ? 1 : 0;
+    gridAxis[1] = thin == 2 ? 1 : 2;
+    for (const GridEntry& e : gridEntries)
+        sum += std::max(e.high[gridAxis[0]] - e.low[gridAxis[0]], e.high[gridAxis[1]] - e.low[gridAxis[1]]);
+    // Cells about a leaf's size (a barrier: a few metres), at most 1 << 16 of them.
+    const double span0 = extent[gridAxis[0]], span1 = extent[gridAxis[1]];
+    const double size = std::max({sum / leaves, std::sqrt(span0 * span1 / 65536.0), span0 / 1024.0, span1 / 1024.0, 0.01});
+    gridInverseCell = static_cast<btScalar>(1.0 / size);
+    for (int k = 0; k < 2; ++k) {
+        gridOrigin[k] = low[gridAxis[k]];
+        gridCount[k] = std::max(1, static_cast<int>(std::ceil(extent[gridAxis[k]] * gridInverseCell)) + 1);
+    }
+    const std::size_t cells = static_cast<std::size_t>(gridCount[0]) * static_cast<std::size_t>(gridCount[1]);
+    // Two passes over the leaves: count each cell's entries, then place them; the wide leaves
+    // go after all the cells.
+    gridStart.assign(cells + 1, 0);
+    auto cellsOf = [this](const GridEntry& e, int (&r)[4]) {
+        for (int k = 0; k < 2; ++k) {
+            r[2 * k] = std::max(GridCell(e.low[gridAxis[k]], k), 0);
+            r[2 * k + 1] = std::min(GridCell(e.high[gridAxis[k]], k), gridCount[k] - 1);
+        }
+        return r[1] - r[0] < 2 * kGridSpan && r[3] - r[2] < 2 * kGridSpan;
+    };
+    int wideLeaves = 0;
+    for (const GridEntry& e : gridEntries) {
+        int r[4];
+        if (!cellsOf(e, r)) {
+            ++wideLeaves;
+            continue;
+        }
+        for (int j = r[2]; j <= r[3]; ++j)
+            for (int i = r[0]; i <= r[1]; ++i) ++gridStart[static_cast<std::size_t>(j) * gridCount[0] + i + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) gridStart[c + 1] += gridStart[c];
+    gridWide = gridStart[cells];
+    std::vector<GridEntry> placed(static_cast<std::size_t>(gridWide + wideLeaves));
+    std::vector<int> fill(gridStart.begin(), gridStart.end() - 1);
+    int nextWide = gridWide;
+    for (const GridEntry& e : gridEntries) {
+        int r[4];
+        if (!cellsOf(e, r)) {
+            placed[nextWide++] = e;
+            continue;
+        }
+        for (int j = r[2]; j <= r[3]; ++j)
+            for (int i = r[0]; i <= r[1]; ++i) placed[fill[static_cast<std::size_t>(j) * gridCount[0] + i]++] = e;
+    }
+    gridEntries.swap(placed);
+    leafStamp.assign(static_cast<std::size_t>(leaves), 0);
+    stamp = 0;
+    gridBuilt = true;
 }
 
 }  // namespace racer

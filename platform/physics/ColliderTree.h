@@ -1,7 +1,7 @@
 #pragma once
-// A bounding-volume tree of colliders that the world's ray casts walk instead of Bullet's
-// broadphase: one leaf per collider, holding a box that contains the collider where a ray
-// would test it. Internal to the physics layer.
+// A bounding-volume tree of colliders that the world's ray casts and trigger tests walk instead
+// of Bullet's broadphase: one leaf per collider, holding a box that contains the collider where
+// a ray or an overlap test would find it. Internal to the physics layer.
 //
 // The tree itself is a btDbvt (cheap to insert into, remove from and move leaves in). Rays walk
 // a copy of it with four children per node, their boxes side by side, made again by the first
@@ -16,12 +16,17 @@
 // segment's bounds only; long ones also clip each node's box against the segment so that a
 // diagonal ray does not visit everything in its bounds.
 //
+// Static trees of many leaves also keep a grid of them (see the private notes) that short rays
+// and small boxes use instead of the walk: the same leaves are visited, each once.
+//
 // Allocation: inserting grows the tree and reserves room for the copy (set-up); moving,
-// removing, copying and walking allocate nothing.
+// removing, copying and walking allocate nothing. The grid is made again with the copy, after
+// the static colliders changed (set-up), and may allocate then.
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -35,6 +40,14 @@ class PhysicsCollider;
 /// vector extensions: SSE on x86, NEON on ARM).
 using Lanes = float __attribute__((vector_size(16)));
 using LaneMask = int __attribute__((vector_size(16)));
+
+/// Bit k set: box k of the four [lo[.][k], hi[.][k]] overlaps the box [low, high].
+inline unsigned BoxMask(const Lanes (&lo)[3], const Lanes (&hi)[3], const btVector3& low, const btVector3& high) {
+    // Four boxes at once: each compare gives all-ones lanes where it holds.
+    const LaneMask m = (lo[0] <= high.x()) & (hi[0] >= low.x()) & (lo[1] <= high.y()) & (hi[1] >= low.y()) &
+                       (lo[2] <= high.z()) & (hi[2] >= low.z());
+    return (unsigned(m[0]) & 1u) | (unsigned(m[1]) & 2u) | (unsigned(m[2]) & 4u) | (unsigned(m[3]) & 8u);
+}
 
 /// A ray segment being walked through the trees; its reach shrinks as nearer hits are found.
 struct RaySegment {
@@ -54,7 +67,7 @@ struct RaySegment {
     btVector3 dir;
     btScalar reach;
     btVector3 low, high;  // bounds of the segment from origin to origin + dir * reach, padded
-    btVector3 inverse;    // per-axis 1 / dir, huge where dir is zero
+    btVector3 inverse;    // per-axis 1 / dir, huge where dir is zero; set only when clip
     bool clip;            // clip node boxes against the segment (long rays)
 
 private:
@@ -63,7 +76,17 @@ private:
 
 class ColliderTree {
 public:
-    ColliderTree() = default;
+    /// Rebuilds split top-down until this many leaves, then merge bottom-up (Bullet's default of
+    /// 128 costs some 20 million instructions for a circuit's 400 barriers; the walks it makes
+    /// are no faster).
+    static constexpr int kBottomUpBelow = 16;
+
+    /// Trees of many leaves that rarely change (static colliders) also keep a grid of their
+    /// leaves (below) once they hold at least this many.
+    static constexpr int kGridLeaves = 64;
+
+    /// `gridded`: keep the grid for short queries (trees whose leaves move every step should not).
+    explicit ColliderTree(bool gridded = false) : withGrid(gridded) {}
     ColliderTree(const ColliderTree&) = delete;
     ColliderTree& operator=(const ColliderTree&) = delete;
 
@@ -84,12 +107,24 @@ public:
     void Tidy();
 
     bool Empty() const { return tree.empty(); }
+    /// Whether any leaf is on a layer of `mask` (bit n: layer n): a ray that skips all of the
+    /// tree's layers need not walk it.
+    bool MayHold(std::uint32_t mask) const {
+        if (stale) Flatten();
+        return (layers & mask) != 0;
+    }
+    /// A leaf's collider changed its layer.
+    void LayersChanged() { stale = true; }
     int LeafCount() const { return tree.m_leaves; }
 
     /// Calls visit(PhysicsCollider*) for each leaf the ray may touch; visit returns the reach
     /// the ray still needs (m) and the walk shortens `ray` to it.
     template <typename Visit>
     void Walk(RaySegment& ray, Visit&& visit) const;
+    /// Calls visit(PhysicsCollider*) for each leaf whose box overlaps [low, high]; `visit` must
+    /// not change this tree.
+    template <typename Visit>
+    void ForEachOverlapping(const btVector3& low, const btVector3& high, Visit&& visit) const;
 
 private:
     // Cache-line aligned: 112 bytes would otherwise straddle three lines half of the time.
@@ -99,6 +134,41 @@ private:
         int child[4];    // >= 0: a WideNode index; < 0: ~index into leafColliders
     };
     void Flatten() const;
+    void BuildGrid() const;
+    /// Cell coordinate along grid axis k of a world position (may lie outside 0..count-1).
+    int GridCell(btScalar value, int k) const;
+    /// The cell range [i0, i1] x [j0, j1] of a box, clamped to the grid; false if the box covers
+    /// more than kGridSpan cells each way (a long query walks the tree instead) or no grid.
+    bool GridRange(const btVector3& low, const btVector3& high, int (&range)[4]) const;
+    /// A new mark for the leaves one query meets (after four billion queries the marks restart).
+    unsigned NextStamp() const {
+        if (++stamp == 0) {
+            std::fill(leafStamp.begin(), leafStamp.end(), 0u);
+            stamp = 1;
+        }
+        return stamp;
+    }
+
+    // The grid: the two widest world axes of the leaves' bounds cut into square cells, each
+    // listing the leaves whose boxes overlap it. A short ray or a small box looks at the few
+    // cells under its bounds instead of walking the tree from the root. Leaves wider than
+    // kGridSpan cells are listed apart and looked at by every query. Made with the walks' copy.
+    static constexpr int kGridSpan = 3;
+    struct GridEntry {
+        btVector3 low, high;  // the leaf's box
+        int leaf;             // index into leafColliders
+    };
+    const bool withGrid;
+    mutable bool gridBuilt = false;
+    mutable int gridAxis[2] = {0, 2};
+    mutable btScalar gridOrigin[2] = {0, 0};
+    mutable btScalar gridInverseCell = 1;
+    mutable int gridCount[2] = {0, 0};
+    mutable std::vector<int> gridStart;           // per cell (row-major, i along gridAxis[0]); one more at the end
+    mutable std::vector<GridEntry> gridEntries;   // cell after cell, then the wide leaves
+    mutable int gridWide = 0;                     // index of the first wide leaf in gridEntries
+    mutable std::vector<unsigned> leafStamp;      // per leaf: the query that last met it
+    mutable unsigned stamp = 0;
 
     btDbvt tree;
     int insertedSinceRebuild = 0;
@@ -108,20 +178,57 @@ private:
     mutable std::vector<std::pair<const btDbvtNode*, int>> pending;  // for copying
     mutable std::vector<int> stack;  // for walking: at most three nodes per level plus one
     mutable bool stale = true;
+    mutable std::uint32_t layers = 0;  // union of the leaves' layer bits, made with the copy
 };
 
 inline unsigned RaySegment::Touches(const Lanes (&lo)[3], const Lanes (&hi)[3]) const {
-    // Four boxes at once: each compare gives all-ones lanes where it holds.
-    const LaneMask m = (lo[0] <= high.x()) & (hi[0] >= low.x()) & (lo[1] <= high.y()) & (hi[1] >= low.y()) &
-                       (lo[2] <= high.z()) & (hi[2] >= low.z());
-    unsigned mask = (unsigned(m[0]) & 1u) | (unsigned(m[1]) & 2u) | (unsigned(m[2]) & 4u) | (unsigned(m[3]) & 8u);
+    const unsigned mask = BoxMask(lo, hi, low, high);
     return clip && mask ? Clip(mask, lo, hi) : mask;
+}
+
+inline int ColliderTree::GridCell(btScalar value, int k) const {
+    const btScalar c = (value - gridOrigin[k]) * gridInverseCell;
+    if (!(c > btScalar(-1))) return -1;
+    if (!(c < btScalar(gridCount[k]))) return gridCount[k];
+    return static_cast<int>(c);
+}
+
+inline bool ColliderTree::GridRange(const btVector3& low, const btVector3& high, int (&range)[4]) const {
+    if (!gridBuilt) return false;
+    for (int k = 0; k < 2; ++k) {
+        const int a = GridCell(low[gridAxis[k]], k), b = GridCell(high[gridAxis[k]], k);
+        if (b - a >= kGridSpan) return false;
+        range[2 * k] = std::max(a, 0);
+        range[2 * k + 1] = std::min(b, gridCount[k] - 1);
+    }
+    return true;
 }
 
 template <typename Visit>
 void ColliderTree::Walk(RaySegment& ray, Visit&& visit) const {
     if (stale) Flatten();
     if (wide.empty()) return;
+    int range[4];
+    if (!ray.clip && GridRange(ray.low, ray.high, range)) {
+        // Each leaf once per ray (a leaf is listed in every cell it overlaps); the ray's bounds
+        // shrink as it finds hits.
+        const unsigned query = NextStamp();
+        auto meet = [&](const GridEntry& e) {
+            if (e.low.x() > ray.high.x() || e.high.x() < ray.low.x() || e.low.y() > ray.high.y() ||
+                e.high.y() < ray.low.y() || e.low.z() > ray.high.z() || e.high.z() < ray.low.z())
+                return;
+            if (leafStamp[e.leaf] == query) return;
+            leafStamp[e.leaf] = query;
+            ray.Shorten(visit(leafColliders[e.leaf]));
+        };
+        for (int j = range[2]; j <= range[3]; ++j)
+            for (int i = range[0]; i <= range[1]; ++i) {
+                const int c = j * gridCount[0] + i;
+                for (int e = gridStart[c]; e < gridStart[c + 1]; ++e) meet(gridEntries[e]);
+            }
+        for (int e = gridWide; e < static_cast<int>(gridEntries.size()); ++e) meet(gridEntries[e]);
+        return;
+    }
     int* top = stack.data();
     *top++ = 0;
     while (top != stack.data()) {
@@ -132,10 +239,51 @@ void ColliderTree::Walk(RaySegment& ray, Visit&& visit) const {
             mask &= mask - 1;
             const int c = node.child[k];
             if (c < 0) {
+                const btScalar before = ray.reach;
                 ray.Shorten(visit(leafColliders[~c]));
+                // A hit: the node's other boxes may now lie beyond it (the ground under a road).
+                if (ray.reach < before && mask) mask &= ray.Touches(node.lo, node.hi);
             } else {
                 *top++ = c;
             }
+        }
+    }
+}
+
+template <typename Visit>
+void ColliderTree::ForEachOverlapping(const btVector3& low, const btVector3& high, Visit&& visit) const {
+    if (stale) Flatten();
+    if (wide.empty()) return;
+    int range[4];
+    if (GridRange(low, high, range)) {
+        const unsigned query = NextStamp();
+        auto meet = [&](const GridEntry& e) {
+            if (e.low.x() > high.x() || e.high.x() < low.x() || e.low.y() > high.y() || e.high.y() < low.y() ||
+                e.low.z() > high.z() || e.high.z() < low.z())
+                return;
+            if (leafStamp[e.leaf] == query) return;
+            leafStamp[e.leaf] = query;
+            visit(leafColliders[e.leaf]);
+        };
+        for (int j = range[2]; j <= range[3]; ++j)
+            for (int i = range[0]; i <= range[1]; ++i) {
+                const int c = j * gridCount[0] + i;
+                for (int e = gridStart[c]; e < gridStart[c + 1]; ++e) meet(gridEntries[e]);
+            }
+        for (int e = gridWide; e < static_cast<int>(gridEntries.size()); ++e) meet(gridEntries[e]);
+        return;
+    }
+    int* top = stack.data();
+    *top++ = 0;
+    while (top != stack.data()) {
+        const WideNode& node = wide[*--top];
+        unsigned mask = BoxMask(node.lo, node.hi, low, high);
+        while (mask) {
+            const int k = std::countr_zero(mask);
+            mask &= mask - 1;
+            const int c = node.child[k];
+            if (c < 0) visit(leafColliders[~c]);
+            else *top++ = c;
         }
     }
 }

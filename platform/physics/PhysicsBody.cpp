@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/PhysicsCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -60,7 +61,6 @@ void PhysicsBody::SetPose(const glm::vec3& position, const glm::quat& rotation) 
     const glm::quat r = glm::normalize(rotation);
     body->setCenterOfMassTransform(ToBt(position + r * centerOfMass, r));
     body->setInterpolationWorldTransform(body->getWorldTransform());
-    SyncTriggers();
     if (simulated && body->getBroadphaseHandle()) world->dynamics->updateSingleAabb(body.get());
     world->SyncLeaves(*this);
 }
@@ -215,13 +215,6 @@ void PhysicsBody::UpdateMassProperties() {
     if (kinematic) body->setMassProps(0, btVector3(0, 0, 0));
     else body->setMassProps(mass, ToBt(inertia));
     body->updateInertiaTensor();
-}
-
-void PhysicsBody::SyncTriggers() {
-    const glm::vec3 p = Position();
-    const glm::quat r = Rotation();
-    for (PhysicsCollider* c : colliders)
-        if (c->trigger && c->object) c->object->setWorldTransform(ToBt(p + r * c->localPosition, r * c->localRotation));
 }
 
 }  // namespace racer

@@ -94,7 +94,6 @@ private:
     PhysicsBody(PhysicsWorld& world, const BodySettings& s);
     void RebuildShape();      // compound children from the enabled solid colliders
     void UpdateMassProperties();
-    void SyncTriggers();      // trigger colliders follow the body
     glm::vec3 ObjectToComOffsetWorld() const;
 
     PhysicsWorld* world;

@@ -5,8 +5,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/ColliderTree.h"
 #include "platform/physics/PhysicsBody.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/TriangleGrid.h"
 
 namespace racer {
 
@@ -97,11 +99,21 @@ PhysicsCollider::PhysicsCollider(PhysicsWorld& w, std::uint32_t colliderId, cons
                 meshIndices.push_back(static_cast<int>(i));
             }
             if (!problem.empty()) break;
-            meshInterface = std::make_unique<btTriangleIndexVertexArray>(
-                static_cast<int>(meshIndices.size() / 3), meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
-                static_cast<int>(s.vertices.size()), meshVertices.data(), 3 * static_cast<int>(sizeof(float)));
-            collisionShape = std::make_unique<btBvhTriangleMeshShape>(meshInterface.get(), true);
+            const int triangles = static_cast<int>(meshIndices.size() / 3);
+            const int vertices = static_cast<int>(s.vertices.size());
+            grid = std::make_unique<TriangleGrid>(meshVertices.data(), vertices, meshIndices.data(), triangles);
             volume = 0.0f;
+            if (trigger) {
+                // A trigger mesh is only ever tested through its grid: Bullet's tree would be
+                // built for nothing.
+                meshVertices.clear();
+                meshIndices.clear();
+                break;
+            }
+            meshInterface = std::make_unique<btTriangleIndexVertexArray>(
+                triangles, meshIndices.data(), 3 * static_cast<int>(sizeof(int)), vertices, meshVertices.data(),
+                3 * static_cast<int>(sizeof(float)));
+            collisionShape = std::make_unique<btBvhTriangleMeshShape>(meshInterface.get(), true);
             break;
         }
     }
@@ -112,27 +124,27 @@ PhysicsCollider::PhysicsCollider(PhysicsWorld& w, std::uint32_t colliderId, cons
         meshIndices.clear();
         return;
     }
-    if (!body || trigger) {
+    if (!body) basis = glm::mat3_cast(localRotation);
+    // Triggers never enter Bullet: the world tests their overlaps itself (ShapeOverlap.h).
+    // Solids on a body are children of the body's compound shape.
+    if (!body && !trigger) {
         object = std::make_unique<btCollisionObject>();
         object->setCollisionShape(collisionShape.get());
         object->setUserPointer(this);
         object->setUserIndex(bt::kColliderObject);
-        int flags = 0;
-        if (!body) {
-            flags |= btCollisionObject::CF_STATIC_OBJECT;
-            // Static objects never move by themselves: their bounds are not refreshed each step.
-            object->setActivationState(ISLAND_SLEEPING);
-        } else {
-            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-            object->setActivationState(DISABLE_DEACTIVATION);
-        }
-        if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        object->setCollisionFlags(flags);
+        object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        // Static objects never move by themselves: their bounds are not refreshed each step.
+        object->setActivationState(ISLAND_SLEEPING);
         object->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
     }
 }
 
 PhysicsCollider::~PhysicsCollider() = default;
+
+void PhysicsCollider::SetLayer(int value) {
+    layer = value & 31;
+    if (tree) tree->LayersChanged();  // its tree keeps the union of its leaves' layers
+}
 
 void PhysicsCollider::SetEnabled(bool on) {
     if (on == enabled) return;
@@ -145,10 +157,10 @@ void PhysicsCollider::SetPose(const glm::vec3& position, const glm::quat& rotati
     localRotation = glm::normalize(rotation);
     if (!usable) return;
     if (!body) {
-        object->setWorldTransform(ToBt(localPosition, localRotation));
+        basis = glm::mat3_cast(localRotation);
+        if (object) object->setWorldTransform(ToBt(localPosition, localRotation));
         world->StaticColliderMoved(*this);
     } else if (trigger) {
-        object->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
         world->SyncLeaf(*this);
     } else {
         body->RebuildShape();

@@ -22,6 +22,7 @@ namespace racer {
 class PhysicsWorld;
 class PhysicsBody;
 class ColliderTree;
+class TriangleGrid;
 
 enum class ColliderShape : std::uint8_t { Box, Sphere, Capsule, Mesh };
 
@@ -56,7 +57,7 @@ public:
     std::uint32_t Id() const { return id; }
 
     int Layer() const { return layer; }
-    void SetLayer(int value) { layer = value & 31; }
+    void SetLayer(int value);
 
     bool IsEnabled() const { return enabled; }
     /// A disabled collider collides with nothing, is never hit by rays and reports nothing; its
@@ -76,7 +77,6 @@ private:
     friend class PhysicsWorld;
     friend class PhysicsBody;
     PhysicsCollider(PhysicsWorld& world, std::uint32_t id, const ColliderSettings& s);
-    bool OwnsObject() const { return object != nullptr; }  // static or trigger-on-body
 
     PhysicsWorld* world;
     std::uint32_t id;
@@ -93,11 +93,13 @@ private:
     float halfSegment = 0.5f;     // capsule: half the length between the cap centres
     int direction = 1;            // capsule axis
     float volume = 1.0f;          // m³, shares the body's mass out among its solid colliders
-    std::vector<float> meshVertices;
+    std::vector<float> meshVertices;  // solid mesh: the arrays Bullet's mesh shape reads
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
-    std::unique_ptr<btCollisionShape> collisionShape;
-    std::unique_ptr<btCollisionObject> object;  // own world object: static, or trigger on a body
+    std::unique_ptr<TriangleGrid> grid;                 // mesh: its triangles for rays and trigger tests
+    std::unique_ptr<btCollisionShape> collisionShape;   // Bullet's shape; none for a trigger mesh
+    std::unique_ptr<btCollisionObject> object;  // own Bullet object: static solids only (triggers stay out of Bullet)
+    glm::mat3 basis{1.0f};                      // static: the world rotation as a matrix
     ColliderTree* tree = nullptr;               // the ray-cast tree it is in, if any
     btDbvtNode* leaf = nullptr;                 // its leaf there
     int childIndex = -1;                        // compound child when a solid on a body

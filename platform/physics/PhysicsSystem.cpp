@@ -60,6 +60,8 @@ PhysicsBody* PhysicsSystem::EnsureBody(RigidBody& rb) {
     rb.syncedRotation = s.rotation;
     rb.simulated = true;
     bodies.push_back(&rb);
+    // As much room for a step's events as the world keeps (set-up, not the step).
+    dispatching.reserve(world.Events().capacity());
     return rb.body;
 }
 

@@ -22,6 +22,10 @@ constexpr double kStaticSpeed = 0.05;  // m/s
 // Reported slips are measured against at least this speed, so they stay readable near rest.
 constexpr double kSlipReferenceSpeed = 1.0;  // m/s
 
+// std::fmod(angle, 2 pi), without the library call in the usual case: fmod gives its first
+// argument back exactly whenever that is smaller than the divisor.
+double WrapAngle(double angle) { return std::fabs(angle) < kTwoPi ? angle : std::fmod(angle, kTwoPi); }
+
 double ClampTorque(float t) {
     if (std::isnan(t)) return 0.0;
     return std::clamp(static_cast<double>(t), -double(PhysicsWheel::kMaxTorque), double(PhysicsWheel::kMaxTorque));
@@ -149,14 +153,19 @@ void PhysicsWheel::ApplyForces(float dtf) {
 
     if (!grounded) {
         spin = static_cast<float>(std::clamp(w, -double(kMaxSpin), double(kMaxSpin)));
-        spinAngle = static_cast<float>(std::fmod(double(spinAngle) + spin * dt, kTwoPi));
+        spinAngle = static_cast<float>(WrapAngle(double(spinAngle) + spin * dt));
         return;
     }
 
     btRigidBody& rb = *body->body;
     const btMatrix3x3& basis = rb.getWorldTransform().getBasis();
-    const double steer = double(steerAngle) * (kTwoPi / 360.0);
-    const btVector3 heading = basis * btVector3(btScalar(std::sin(steer)), 0, btScalar(std::cos(steer)));
+    if (steerAngle != trigSteer) {  // the angle changes seldom: its sine and cosine are kept
+        const double steer = double(steerAngle) * (kTwoPi / 360.0);
+        steerSin = std::sin(steer);
+        steerCos = std::cos(steer);
+        trigSteer = steerAngle;
+    }
+    const btVector3 heading = basis * btVector3(btScalar(steerSin), 0, btScalar(steerCos));
     const btVector3 n = ToBt(contact.normal);
     btVector3 f = heading - n * heading.dot(n);
     if (f.length2() < btScalar(1e-8)) f = basis.getColumn(2) - n * basis.getColumn(2).dot(n);
@@ -219,7 +228,7 @@ void PhysicsWheel::ApplyForces(float dtf) {
     }
     if (!std::isfinite(w)) w = 0.0;
     spin = static_cast<float>(std::clamp(w, -double(kMaxSpin), double(kMaxSpin)));
-    spinAngle = static_cast<float>(std::fmod(double(spinAngle) + spin * dt, kTwoPi));
+    spinAngle = static_cast<float>(WrapAngle(double(spinAngle) + spin * dt));
 
     contact.forwardDir = ToGlm(f);
     contact.sidewaysDir = ToGlm(s);

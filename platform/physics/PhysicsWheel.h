@@ -104,6 +104,8 @@ private:
     PhysicsWorld* world;
     PhysicsBody* body;
     float steerAngle = 0.0f;
+    float trigSteer = 0.0f;     // the steer angle steerSin and steerCos were taken for
+    double steerSin = 0.0, steerCos = 1.0;
     float spin = 0.0f;          // rad/s
     float spinAngle = 0.0f;     // rad, wrapped
     float compression = 0.0f;   // m

@@ -7,7 +7,10 @@
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
+#include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/ShapeOverlap.h"
 #include "platform/physics/ShapeRaycast.h"
+#include "platform/physics/TriangleGrid.h"
 
 namespace racer {
 
@@ -28,9 +31,19 @@ std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(
 constexpr btScalar kLeafLookahead = 0.05f;  // s: two and a half fixed steps
 constexpr btScalar kLeafMargin = 0.05f;     // m
 
+// Steps after the last static solid came or went before Bullet's broadphase tree of static
+// proxies is rebuilt: they move into it on the second step after they were added.
+constexpr int kBroadphaseSettleSteps = 3;
+constexpr btScalar kBroadphasePrediction = 0.5f;  // of a moving proxy's box size (Bullet's default: 0)
+
+// A static box this large (m, half an edge) is ground, not an obstacle: it goes with the meshes,
+// whose tree every ray looks at anyway, not among the barriers that short rays look for.
+constexpr float kHugeHalfExtent = 50.0f;
+
 }  // namespace
 
 // Pairs Bullet should look at: never two parts of the same body, never two static colliders.
+// (Only bodies and static solids are in Bullet: triggers are tested by the world itself.)
 class PhysicsWorld::OverlapFilter final : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -44,23 +57,34 @@ PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
+    // A moving proxy's box is stretched ahead along its motion by half its own size, so that a
+    // car at speed leaves it (and Bullet looks for new pairs) every few steps, not every step.
+    broadphase->setVelocityPrediction(kBroadphasePrediction);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     filter = std::make_unique<OverlapFilter>();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                         configuration.get());
+    // Bullet's world without its per-step walks over the static objects (DynamicsWorld.h): their
+    // bounds are refreshed where they are moved (StaticColliderMoved).
+    dynamics = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
     dynamics->setGravity(ToBt(gravity));
-    // Static bounds never change by themselves; moved statics are refreshed where they move.
-    dynamics->setForceUpdateAllAabbs(false);
-    staticSolids = std::make_unique<ColliderTree>();
+    staticSolids = std::make_unique<ColliderTree>(true);
     staticMeshes = std::make_unique<ColliderTree>();
-    staticTriggers = std::make_unique<ColliderTree>();
+    staticTriggers = std::make_unique<ColliderTree>(true);
     moving = std::make_unique<ColliderTree>();
-    touching.reserve(256);
-    found.reserve(256);
-    merged.reserve(256);
-    events.reserve(256);
+    ReserveContacts();
 }
+
+void PhysicsWorld::ReserveContacts() {
+    // Room for a busy step's pairs (each car in a few volumes and against the road, the ground
+    // and some barriers), so that contact bookkeeping does not grow during a race.
+    const std::size_t room = 256 + 16 * bodies.size();
+    touching.reserve(room);
+    found.reserve(room);
+    merged.reserve(room);
+    events.reserve(room);
+}
+
+int PhysicsWorld::SimulationObjectCount() const { return dynamics->getNumCollisionObjects(); }
 
 PhysicsWorld::~PhysicsWorld() {
     wheels.clear();
@@ -88,6 +112,7 @@ PhysicsBody* PhysicsWorld::CreateBody(const BodySettings& settings) {
     // addRigidBody sets world gravity and may change activation: restore ours.
     b->body->setActivationState(DISABLE_DEACTIVATION);
     b->SetUseGravity(b->UseGravity());
+    ReserveContacts();
     return b;
 }
 
@@ -159,9 +184,9 @@ void PhysicsWorld::DestroyWheel(PhysicsWheel* w) {
 void PhysicsWorld::AddColliderObject(PhysicsCollider& c) {
     if (!c.usable || c.inWorld) return;
     if (c.object) {
-        if (c.body) c.object->setWorldTransform(ToBt(c.WorldPosition(), c.WorldRotation()));
         dynamics->addCollisionObject(c.object.get());
-        if (!c.body) c.object->setActivationState(ISLAND_SLEEPING);
+        c.object->setActivationState(ISLAND_SLEEPING);  // a static solid: see PhysicsCollider
+        broadphaseSettling = kBroadphaseSettleSteps;
     }
     c.inWorld = true;
     SyncLeaf(c);
@@ -170,40 +195,48 @@ void PhysicsWorld::AddColliderObject(PhysicsCollider& c) {
 void PhysicsWorld::RemoveColliderObject(PhysicsCollider& c) {
     DropLeaf(c);
     if (!c.inWorld) return;
-    if (c.object) dynamics->removeCollisionObject(c.object.get());
+    if (c.object) {
+        dynamics->removeCollisionObject(c.object.get());
+        broadphaseSettling = kBroadphaseSettleSteps;
+    }
     c.inWorld = false;
 }
 
 void PhysicsWorld::ColliderEnabledChanged(PhysicsCollider& c) {
     if (!c.enabled) DropPairsOf(c);
-    if (c.object) {
-        if (c.enabled) AddColliderObject(c);
-        else RemoveColliderObject(c);
-    } else {
-        c.inWorld = c.enabled && c.usable;
-    }
+    if (c.enabled) AddColliderObject(c);
+    else RemoveColliderObject(c);
     if (c.body && !c.trigger) c.body->RebuildShape();
 }
 
 void PhysicsWorld::StaticColliderMoved(PhysicsCollider& c) {
-    if (!c.inWorld || !c.object) return;
-    dynamics->updateSingleAabb(c.object.get());
+    if (!c.inWorld) return;
+    if (c.object) dynamics->updateSingleAabb(c.object.get());
     SyncLeaf(c);
 }
 
-btTransform PhysicsWorld::RayTransform(const PhysicsCollider& c) const {
+btTransform PhysicsWorld::ShapeTransform(const PhysicsCollider& c) const {
     if (c.object) return c.object->getWorldTransform();
+    if (!c.body) {
+        const glm::mat3& m = c.basis;  // columns are the local axes
+        return btTransform(btMatrix3x3(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]),
+                           ToBt(c.localPosition));
+    }
     const PhysicsBody& b = *c.body;
-    return b.body->getWorldTransform() * b.compound->getChildTransform(c.childIndex);
+    // Bullet's body frame sits at the centre of mass; compound children are placed in it.
+    if (c.childIndex >= 0) return b.body->getWorldTransform() * b.compound->getChildTransform(c.childIndex);
+    return b.body->getWorldTransform() * ToBt(c.localPosition - b.centerOfMass, c.localRotation);
 }
 
 void PhysicsWorld::SyncLeaf(PhysicsCollider& c) {
     ColliderTree* want = nullptr;
     if (c.usable && c.enabled) {
         if (!c.body) {
+            const glm::vec3& h = c.halfExtents;
+            const bool huge = c.shape == ColliderShape::Box && std::max({h.x, h.y, h.z}) > kHugeHalfExtent;
             if (!c.inWorld) want = nullptr;
             else if (c.trigger) want = staticTriggers.get();
-            else if (c.shape == ColliderShape::Mesh) want = staticMeshes.get();
+            else if (c.shape == ColliderShape::Mesh || huge) want = staticMeshes.get();
             else want = staticSolids.get();
         } else if (c.trigger) {
             if (c.inWorld) want = moving.get();
@@ -215,7 +248,18 @@ void PhysicsWorld::SyncLeaf(PhysicsCollider& c) {
     if (c.tree != want) DropLeaf(c);
     if (!want) return;
     btVector3 mn, mx;
-    c.collisionShape->getAabb(RayTransform(c), mn, mx);
+    const btTransform t = ShapeTransform(c);
+    if (c.grid) {
+        // The mesh's bounds turned with it, as Bullet's concave shapes do it.
+        const btVector3 centre = t((c.grid->Low() + c.grid->High()) * btScalar(0.5));
+        const btVector3 half = (c.grid->High() - c.grid->Low()) * btScalar(0.5);
+        const btMatrix3x3 basis = t.getBasis().absolute();
+        const btVector3 reach(basis[0].dot(half), basis[1].dot(half), basis[2].dot(half));
+        mn = centre - reach;
+        mx = centre + reach;
+    } else {
+        c.collisionShape->getAabb(t, mn, mx);
+    }
     if (!c.leaf) {
         c.leaf = want->Insert(&c, mn, mx);
         c.tree = want;
@@ -252,7 +296,6 @@ void PhysicsWorld::Step(float dt) {
         return std::chrono::duration<double, std::micro>(b - a).count();
     };
     const auto t0 = Clock::now();
-    for (auto& b : bodies) b->SyncTriggers();
 
     // Wheels: every body's velocity as it will be after this step's outside forces (gravity and
     // what the game added), so the tyres hold a car at rest instead of letting it creep.
@@ -271,17 +314,24 @@ void PhysicsWorld::Step(float dt) {
     staticSolids->RebuildIfWorn();
     staticMeshes->RebuildIfWorn();
     staticTriggers->RebuildIfWorn();
+    // Bullet's broadphase keeps static proxies in a tree of their own, inserted one by one as
+    // they settle there (two steps after they were added): a poor tree that every moving body
+    // walks whenever it leaves its box. Rebuilt once top-down after they settled.
+    if (broadphaseSettling > 0 && --broadphaseSettling == 0)
+        broadphase->m_sets[1].optimizeTopDown(ColliderTree::kBottomUpBelow);
     for (auto& w : wheels) w->CastSuspension(dt);
     for (auto& w : wheels) w->ApplyForces(dt);
     const auto t1 = Clock::now();
 
-    dynamics->stepSimulation(dt, 0, dt);
+    FindTriggerPairs();
     const auto t2 = Clock::now();
+
+    dynamics->stepSimulation(dt, 0, dt);
+    const auto t3 = Clock::now();
 
     for (auto& b : bodies) {
         if (!b->simulated) continue;
-        // Ray casts until the next step see the bodies and their triggers where they are now.
-        b->SyncTriggers();
+        // Ray casts and trigger tests until the next step see the bodies where they are now.
         SyncLeaves(*b);
         if (b->kinematic) continue;
         btRigidBody& rb = *b->body;
@@ -291,10 +341,63 @@ void PhysicsWorld::Step(float dt) {
     }
     moving->Tidy();
     UpdateContacts();
-    const auto t3 = Clock::now();
+    const auto t4 = Clock::now();
     timings.wheels = micros(t0, t1);
-    timings.simulation = micros(t1, t2);
-    timings.contacts = micros(t2, t3);
+    timings.triggers = micros(t1, t2);
+    timings.simulation = micros(t2, t3);
+    timings.contacts = micros(t3, t4);
+}
+
+OverlapShape PhysicsWorld::ShapeOf(const PhysicsCollider& c) const {
+    const btTransform t = ShapeTransform(c);
+    switch (c.shape) {
+        case ColliderShape::Box: return OverlapShape::Box(t, ToBt(c.halfExtents));
+        case ColliderShape::Sphere: return OverlapShape::Sphere(t.getOrigin(), c.radius);
+        case ColliderShape::Capsule: return OverlapShape::Capsule(t, c.radius, c.halfSegment, c.direction);
+        case ColliderShape::Mesh: break;
+    }
+    return OverlapShape::Mesh(t, *c.grid);
+}
+
+void PhysicsWorld::FindTriggerPairs() {
+    found.clear();
+    const btVector3 slop(kContactSlop, kContactSlop, kContactSlop);
+    for (auto& owned : bodies) {
+        PhysicsBody& b = *owned;
+        for (PhysicsCollider* c : b.colliders) {
+            if (!c->enabled || !c->usable) continue;
+            // A solid on a body is part of the body's shape, so only while the body is simulated.
+            if (!c->trigger && !(b.simulated && c->childIndex >= 0)) continue;
+            const OverlapShape self = ShapeOf(*c);
+            const btVector3 low = self.low - slop, high = self.high + slop;
+            auto test = [this, c, &self](PhysicsCollider* o) {
+                if (o->body == c->body || !o->enabled || !o->usable) return;
+                Pair p;
+                p.a = c->id < o->id ? c : o;
+                p.b = c->id < o->id ? o : c;
+                p.key = PairKey(p.a->id, p.b->id);
+                p.trigger = true;
+                p.witness = -1;
+                if (o->shape == ColliderShape::Mesh) {
+                    // Last step's triangle first (the pairs of last step are sorted by key).
+                    auto last = std::lower_bound(touching.begin(), touching.end(), p.key,
+                                                 [](const Pair& x, std::uint64_t key) { return x.key < key; });
+                    if (last != touching.end() && last->key == p.key) p.witness = last->witness;
+                }
+                if (!ShapesOverlap(self, ShapeOf(*o), kContactSlop, &p.witness)) return;
+                p.point = p.normal = p.relativeVelocity = glm::vec3(0.0f);
+                found.push_back(p);
+            };
+            // Every collider on a body meets the static trigger volumes; a trigger on a body also
+            // meets static solids and the other bodies' colliders (two triggers on two bodies
+            // find each other twice; UpdateContacts keeps one).
+            staticTriggers->ForEachOverlapping(low, high, test);
+            if (!c->trigger) continue;
+            staticSolids->ForEachOverlapping(low, high, test);
+            staticMeshes->ForEachOverlapping(low, high, test);
+            moving->ForEachOverlapping(low, high, test);
+        }
+    }
 }
 
 PhysicsCollider* PhysicsWorld::ResolveCollider(const btCollisionObject* o, int childIndex) const {
@@ -306,7 +409,6 @@ PhysicsCollider* PhysicsWorld::ResolveCollider(const btCollisionObject* o, int c
 }
 
 void PhysicsWorld::UpdateContacts() {
-    found.clear();
     const int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -326,6 +428,7 @@ void PhysicsWorld::UpdateContacts() {
         p.b = swap ? c0 : c1;
         p.key = PairKey(p.a->id, p.b->id);
         p.trigger = c0->trigger || c1->trigger;
+        p.witness = -1;
         p.point = p.normal = p.relativeVelocity = glm::vec3(0.0f);
         if (!p.trigger) {
             const btVector3 at = pt.getPositionWorldOnB();
@@ -390,7 +493,7 @@ void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c) const {
     if (!c->enabled || !c->usable || !(q.mask & (1u << c->layer))) return;
     if (c->trigger && !q.hitTriggers) return;
     const btScalar limit = q.Reach();
-    const btTransform t = RayTransform(*c);
+    const btTransform t = ShapeTransform(*c);
     ShapeRayResult r;
     bool ok = false;
     switch (c->shape) {
@@ -400,9 +503,7 @@ void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c) const {
             ok = RayCapsule(t, c->radius, c->halfSegment, c->direction, q.origin, q.dir, limit, r);
             break;
         case ColliderShape::Mesh: {
-            const MeshRef mesh{static_cast<btBvhTriangleMeshShape*>(c->collisionShape.get()), c->meshVertices.data(),
-                               c->meshIndices.data()};
-            ok = RayMesh(t, mesh, q.origin, q.dir, limit, r);
+            ok = RayMesh(t, *c->grid, q.origin, q.dir, limit, r);
             break;
         }
     }
@@ -447,10 +548,9 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
         return q.Reach();
     };
     // Cars first: a near hit there shortens the walks of the bigger trees.
-    moving->Walk(ray, visit);
-    staticSolids->Walk(ray, visit);
-    staticMeshes->Walk(ray, visit);
-    if (q.hitTriggers) staticTriggers->Walk(ray, visit);
+    for (const ColliderTree* tree : {moving.get(), staticSolids.get(), staticMeshes.get()})
+        if (tree->MayHold(layerMask)) tree->Walk(ray, visit);
+    if (q.hitTriggers && staticTriggers->MayHold(layerMask)) staticTriggers->Walk(ray, visit);
     if (!q.best) return false;
     Fill(q.best, q.hit, q.origin, q.dir, out);
     return true;

@@ -3,18 +3,24 @@
 // fixed step, single-threaded and deterministic (the same inputs give bit-identical results).
 //
 // Step(dt), in this order:
-//   1. trigger colliders on bodies follow their bodies;
-//   2. wheels: suspension rays (pass 1), then tyre forces and spin (pass 2), added to the bodies;
+//   1. wheels: suspension rays (pass 1), then tyre forces and spin (pass 2), added to the bodies;
+//   2. trigger overlaps, tested on the poses at the start of the step;
 //   3. one Bullet step of dt (no internal substeps; gravity (0, -9.81, 0));
-//   4. triggers on bodies and the ray-cast trees follow the bodies to their new poses; drag:
+//   4. the ray-cast trees follow the bodies to their new poses; drag:
 //      velocity *= max(0, 1 - drag * dt), angular velocity likewise with angular drag;
 //   5. contacts: begin / persist / end per collider pair, into Events().
 //
 // Contacts. A solid pair is two solid colliders with contact points within kContactSlop; a
-// trigger pair is a trigger overlapping any collider where at least one side is on a body.
-// Bullet finds contacts on the poses at the start of the step, so the events of a step describe
-// the configuration that step's solver saw. Each pair gets one event per step: Begin the first
-// step it touches, Persist each later step, End the first step it no longer does. A collider
+// trigger pair is a trigger overlapping any collider (or within kContactSlop of it; see
+// ShapeOverlap.h) where at least one side is on a body and the two are not on the same body. A
+// solid on a body counts only while the body is simulated; a trigger on a body counts whether
+// or not. Bullet finds solid contacts on the poses at the start of the step, and triggers are
+// tested on the same poses, so the events of a step describe the configuration that step's
+// solver saw. Triggers never enter Bullet: each step every collider on a body looks up the
+// trigger volumes whose boxes its box overlaps in the world's trees (and a trigger on a body
+// looks up everything else), then an exact shape test decides. Each pair gets one event per
+// step: Begin the first step it touches, Persist each later step, End the first step it no
+// longer does. A collider
 // that is disabled or destroyed drops its pairs silently: no End is reported for them, and
 // enabling it again reports a new Begin. Trigger overlaps are sampled once per step, so a
 // crossing is seen only if (volume depth + body length along the path) > speed * dt; at 0.02 s
@@ -41,7 +47,6 @@ class btDefaultCollisionConfiguration;
 class btCollisionDispatcher;
 class btDbvtBroadphase;
 class btSequentialImpulseConstraintSolver;
-class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btTransform;
 
@@ -49,6 +54,8 @@ namespace racer {
 
 class Logger;
 class ColliderTree;
+class DynamicsWorld;
+struct OverlapShape;
 
 class PhysicsWorld {
 public:
@@ -79,6 +86,7 @@ public:
     /// the debug overlay.
     struct StepTimings {
         double wheels = 0;      ///< suspension rays, tyre forces and spin
+        double triggers = 0;    ///< trigger overlap tests
         double simulation = 0;  ///< the Bullet step (collision detection, solver, integration)
         double contacts = 0;    ///< drag, ray-cast trees following the bodies, contact bookkeeping
     };
@@ -97,6 +105,9 @@ public:
     void SetGravity(const glm::vec3& g);
 
     std::size_t BodyCount() const { return bodies.size(); }
+    /// Objects in the Bullet world now: simulated bodies and enabled static solids (triggers and
+    /// switched-off colliders are never there).
+    int SimulationObjectCount() const;
     Logger& Log() const { return log; }
 
 private:
@@ -108,6 +119,7 @@ private:
         PhysicsCollider* a;
         PhysicsCollider* b;
         bool trigger;
+        int witness;  // trigger pair with a mesh: the triangle that showed the overlap, else -1
         glm::vec3 point, normal, relativeVelocity;
     };
     class OverlapFilter;
@@ -117,14 +129,21 @@ private:
     void ColliderEnabledChanged(PhysicsCollider& c);
     void StaticColliderMoved(PhysicsCollider& c);
     void DropPairsOf(const PhysicsCollider& c);
+    /// Trigger pairs on the poses now, into `found` (which it clears).
+    void FindTriggerPairs();
+    /// Adds this step's solid pairs from Bullet's manifolds to `found`, then turns last step's
+    /// and this step's pairs into events.
     void UpdateContacts();
+    OverlapShape ShapeOf(const PhysicsCollider& c) const;
+    void ReserveContacts();
     PhysicsCollider* ResolveCollider(const btCollisionObject* object, int childIndex) const;
     /// Ray against the static solid colliders only (the wheels' ground).
     bool RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& out) const;
     struct RayState;
     void TestRay(RayState& q, PhysicsCollider* c) const;
-    /// Where a ray tests the collider: its own object's pose, or its body's pose times its child pose.
-    btTransform RayTransform(const PhysicsCollider& c) const;
+    /// Where the collider's shape is now: its own pose when static, else its body's pose times
+    /// its pose on the body. Rays and trigger tests use it.
+    btTransform ShapeTransform(const PhysicsCollider& c) const;
     /// Puts the collider's ray-cast leaf in the tree it belongs in now (or none) with its box now.
     void SyncLeaf(PhysicsCollider& c);
     /// SyncLeaf for every collider of the body (after it moved or its colliders changed).
@@ -138,11 +157,11 @@ private:
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<OverlapFilter> filter;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<DynamicsWorld> dynamics;
     // Ray-cast trees (ColliderTree.h), instead of Bullet's broadphase walk. Static trees hold
     // exact boxes; the moving one holds boxes grown ahead of each body's motion.
     std::unique_ptr<ColliderTree> staticSolids;    // boxes, spheres, capsules without a body
-    std::unique_ptr<ColliderTree> staticMeshes;    // solid meshes: huge boxes would spoil the tree above
+    std::unique_ptr<ColliderTree> staticMeshes;    // solid meshes and huge boxes (terrain): they would spoil the tree above
     std::unique_ptr<ColliderTree> staticTriggers;  // trigger volumes without a body
     std::unique_ptr<ColliderTree> moving;          // colliders on bodies, solid and trigger
 
@@ -154,6 +173,7 @@ private:
     std::vector<Pair> merged;     // scratch
     std::vector<ContactEvent> events;
     StepTimings timings;
+    int broadphaseSettling = 0;  // steps until Bullet's static proxy tree is rebuilt; 0: none due
 };
 
 }  // namespace racer

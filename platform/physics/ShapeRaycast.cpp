@@ -1,8 +1,8 @@
 #include "platform/physics/ShapeRaycast.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-
 #include <cmath>
+
+#include "platform/physics/TriangleGrid.h"
 
 namespace racer {
 
@@ -126,36 +126,22 @@ bool RayCapsule(const btTransform& shape, btScalar radius, btScalar halfSegment,
 
 namespace {
 
-// Up to this length (m) a ray asks the mesh's tree for the triangles whose boxes overlap its
-// bounds and tests them here, which costs well under half of Bullet's ray walk for the short
-// suspension and sensor rays; longer rays would overlap too many boxes and take the ray walk.
-constexpr btScalar kShortMeshRay = 8;
-
-struct ClosestTriangle final : btTriangleRaycastCallback {
-    ClosestTriangle(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to, 0) {}
-    btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int, int) override {
-        if (fraction < m_hitFraction) {
-            normal = normalLocal;
-            hit = true;
-            return fraction;
-        }
-        return m_hitFraction;
+// Decides as Bullet's btTriangleRaycastCallback does: the segment's ends lie strictly on either
+// side of the plane, the crossing is inside all three edges up to a tolerance of 1e-4 of the
+// normal's squared length, and the normal is turned to face `from`.
+struct NearestTriangle {
+    NearestTriangle(const btVector3& a, const btVector3& b) : from(a), to(b), low(a), high(a) {
+        low.setMin(b);
+        high.setMax(b);
     }
-    btVector3 normal{0, 0, 0};
-    bool hit = false;
-};
-
-// Decides as Bullet's btTriangleRaycastCallback does for the long rays, so both paths agree,
-// reading the triangle straight from the mesh's arrays: the segment's ends lie strictly on
-// either side of the plane, the crossing is inside all three edges up to a tolerance of 1e-4 of
-// the normal's squared length, and the normal is turned to face `from`.
-struct NearestTriangle final : btNodeOverlapCallback {
-    NearestTriangle(const MeshRef& m, const btVector3& a, const btVector3& b) : mesh(m), from(a), to(b) {}
-    void processNode(int, int triangle) override {
-        const int* index = mesh.indices + 3 * triangle;
-        const btVector3 v0 = Vertex(index[0]), v1 = Vertex(index[1]), v2 = Vertex(index[2]);
-        btVector3 n = (v1 - v0).cross(v2 - v0);
-        const btScalar planeOffset = v0.dot(n);
+    void Test(const TriangleGrid::Triangle& t) {
+        // The crossing lies on the segment and (up to the tolerance, inside the stored bounds'
+        // growth) in the triangle: bounds that miss the segment's cannot hold it.
+        if (t.low.x() > high.x() || t.high.x() < low.x() || t.low.y() > high.y() || t.high.y() < low.y() ||
+            t.low.z() > high.z() || t.high.z() < low.z())
+            return;
+        btVector3 n = t.normal;
+        const btScalar planeOffset = t.v0.dot(n);
         const btScalar distA = n.dot(from) - planeOffset;
         const btScalar distB = n.dot(to) - planeOffset;
         if (distA * distB >= btScalar(0)) return;
@@ -163,19 +149,15 @@ struct NearestTriangle final : btNodeOverlapCallback {
         if (!(f < fraction)) return;
         const btScalar tolerance = btScalar(-0.0001) * n.length2();
         const btVector3 p = from.lerp(to, f);
-        const btVector3 a = v0 - p, b = v1 - p, c = v2 - p;
+        const btVector3 a = t.v0 - p, b = t.v1 - p, c = t.v2 - p;
         if (a.cross(b).dot(n) < tolerance || b.cross(c).dot(n) < tolerance || c.cross(a).dot(n) < tolerance) return;
         n.normalize();
         normal = distA <= btScalar(0) ? -n : n;
         fraction = f;
         hit = true;
     }
-    btVector3 Vertex(int i) const {
-        const float* v = mesh.vertices + 3 * i;
-        return btVector3(v[0], v[1], v[2]);
-    }
-    const MeshRef& mesh;
     btVector3 from, to;
+    btVector3 low, high;    // the segment's bounds
     btScalar fraction = 1;  // of the segment, nearest so far
     btVector3 normal{0, 0, 0};
     bool hit = false;
@@ -183,31 +165,18 @@ struct NearestTriangle final : btNodeOverlapCallback {
 
 }  // namespace
 
-bool RayMesh(const btTransform& shape, const MeshRef& mesh, const btVector3& origin, const btVector3& dir,
+bool RayMesh(const btTransform& shape, const TriangleGrid& mesh, const btVector3& origin, const btVector3& dir,
              btScalar maxDistance, ShapeRayResult& out) {
     btVector3 o, d;
     ToLocal(shape, origin, dir, o, d);
-    const btVector3 to = o + d * maxDistance;
-    btScalar fraction;
-    btVector3 normal;
-    if (maxDistance <= kShortMeshRay) {
-        NearestTriangle cb(mesh, o, to);
-        btVector3 low = o, high = o;
-        low.setMin(to);
-        high.setMax(to);
-        mesh.shape->getOptimizedBvh()->reportAabbOverlappingNodex(&cb, low, high);
-        if (!cb.hit) return false;
-        fraction = cb.fraction;
-        normal = cb.normal;
-    } else {
-        ClosestTriangle cb(o, to);
-        mesh.shape->performRaycast(&cb, o, to);
-        if (!cb.hit) return false;
-        fraction = cb.m_hitFraction;
-        normal = cb.normal;
-    }
-    out.distance = fraction * maxDistance;
-    out.normal = (shape.getBasis() * normal).normalized();
+    NearestTriangle nearest(o, o + d * maxDistance);
+    mesh.ForEachAlongSegment(nearest.from, nearest.to, [&nearest](const TriangleGrid::Triangle& t) {
+        nearest.Test(t);
+        return nearest.fraction;
+    });
+    if (!nearest.hit) return false;
+    out.distance = nearest.fraction * maxDistance;
+    out.normal = (shape.getBasis() * nearest.normal).normalized();
     return true;
 }
 

@@ -6,6 +6,7 @@
 namespace racer {
 
 class PhysicsCollider;
+class TriangleGrid;
 
 struct ShapeRayResult {
     btScalar distance = 0;  // along the unit direction
@@ -21,15 +22,10 @@ bool RaySphere(const btTransform& shape, btScalar radius, const btVector3& origi
 /// Capsule along local axis `axis` with cap centres at +-halfSegment; no hit if the origin is inside.
 bool RayCapsule(const btTransform& shape, btScalar radius, btScalar halfSegment, int axis,
                 const btVector3& origin, const btVector3& dir, btScalar maxDistance, ShapeRayResult& out);
-/// A triangle mesh's Bullet shape (with its tree) and the arrays it was made from.
-struct MeshRef {
-    btBvhTriangleMeshShape* shape;  // not owned
-    const float* vertices;          // x, y, z per vertex, local frame (not owned)
-    const int* indices;             // three per triangle (not owned)
-};
-/// Triangle mesh (either side); the normal faces the ray's origin. A hit is where the ray
-/// crosses a triangle's plane inside its edges, as Bullet's btTriangleRaycastCallback decides.
-bool RayMesh(const btTransform& shape, const MeshRef& mesh, const btVector3& origin, const btVector3& dir,
+/// Triangle mesh (either side), its triangles found through its grid; the normal faces the ray's
+/// origin. A hit is where the ray crosses a triangle's plane inside its edges, as Bullet's
+/// btTriangleRaycastCallback decides.
+bool RayMesh(const btTransform& shape, const TriangleGrid& mesh, const btVector3& origin, const btVector3& dir,
              btScalar maxDistance, ShapeRayResult& out);
 
 }  // namespace racer

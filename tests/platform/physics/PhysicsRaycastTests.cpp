@@ -206,13 +206,17 @@ struct RaycastReference : ::testing::Test {
         return body;
     }
 
-    void BuildScene() {
+    // `crowd`: that many more small static boxes, a third of them triggers.
+    void BuildScene(int crowd = 0) {
         for (int i = 0; i < 14; ++i)
             Box({Uniform(-14, 14), Uniform(-1, 4), Uniform(-14, 14)},
                 {Uniform(0.3f, 4), Uniform(0.3f, 3), Uniform(0.3f, 4)}, false);
         for (int i = 0; i < 6; ++i)
             Box({Uniform(-12, 12), Uniform(0, 3), Uniform(-12, 12)}, {Uniform(3, 8), Uniform(2, 5), Uniform(3, 8)},
                 true);
+        for (int i = 0; i < crowd; ++i)
+            Box({Uniform(-14, 14), Uniform(-1, 4), Uniform(-14, 14)},
+                {Uniform(0.2f, 1.5f), Uniform(0.2f, 1.5f), Uniform(0.2f, 1.5f)}, i % 3 == 0);
         Round({Uniform(-10, 10), 1.0f, Uniform(-10, 10)}, 1.2f, 0.0f);
         Round({Uniform(-10, 10), 1.0f, Uniform(-10, 10)}, 0.6f, 3.0f);
         BumpyMesh();
@@ -262,9 +266,26 @@ struct RaycastReference : ::testing::Test {
     }
 };
 
-TEST_F(RaycastReference, FastPathFindsWhatTestingEveryColliderFinds) {
-    BuildScene();
+struct Counts {
     int compared = 0, hits = 0, ambiguous = 0, longRays = 0, triggerHits = 0, bodyHits = 0, meshHits = 0;
+};
+
+// Casts batches of random rays, changing the scene between batches the ways a race does, and
+// checks each answer against the reference.
+void CompareWithReference(RaycastReference& t, Counts& n) {
+    auto& world = t.world;
+    auto& shapes = t.shapes;
+    auto& bodies = t.bodies;
+    auto& rng = t.rng;
+    auto Uniform = [&t](float a, float b) { return t.Uniform(a, b); };
+    auto RandomRotation = [&t] { return t.RandomRotation(); };
+    int& compared = n.compared;
+    int& hits = n.hits;
+    int& ambiguous = n.ambiguous;
+    int& longRays = n.longRays;
+    int& triggerHits = n.triggerHits;
+    int& bodyHits = n.bodyHits;
+    int& meshHits = n.meshHits;
     for (int batch = 0; batch < 16; ++batch) {
         for (int i = 0; i < 3; ++i) world.Step(kStep);
         // Change the scene between batches the ways a race does.
@@ -306,7 +327,7 @@ TEST_F(RaycastReference, FastPathFindsWhatTestingEveryColliderFinds) {
             if (r % 3 == 2) mask = 1u << (r % 5);
             // Not unit length on purpose: the world normalises it.
             const glm::vec3 unit = glm::normalize(dir);
-            const Outcome expected = Reference(origin, unit, reach, mask);
+            const Outcome expected = t.Reference(origin, unit, reach, mask);
             if (expected.ambiguous) {
                 ++ambiguous;
                 continue;
@@ -337,35 +358,58 @@ TEST_F(RaycastReference, FastPathFindsWhatTestingEveryColliderFinds) {
             meshHits += hit.collider->Shape() == ColliderShape::Mesh;
         }
     }
-    // The scene is busy enough that every kind of answer was checked many times over.
-    EXPECT_GT(compared, 3500);
-    EXPECT_LT(ambiguous, compared / 50);
-    EXPECT_GT(hits, compared / 8);
-    EXPECT_GT(longRays, 700);
-    EXPECT_GT(triggerHits, 50);
-    EXPECT_GT(bodyHits, 50);
-    EXPECT_GT(meshHits, 50);
 }
 
-// Short rays ask the mesh's tree for nearby triangles and test them here; long ones take
-// Bullet's ray walk. Just either side of the switch the two must give the same answers.
+TEST_F(RaycastReference, FastPathFindsWhatTestingEveryColliderFinds) {
+    BuildScene();
+    Counts n;
+    CompareWithReference(*this, n);
+    // The scene is busy enough that every kind of answer was checked many times over.
+    EXPECT_GT(n.compared, 3500);
+    EXPECT_LT(n.ambiguous, n.compared / 50);
+    EXPECT_GT(n.hits, n.compared / 8);
+    EXPECT_GT(n.longRays, 700);
+    EXPECT_GT(n.triggerHits, 50);
+    EXPECT_GT(n.bodyHits, 50);
+    EXPECT_GT(n.meshHits, 50);
+}
+
+// With many static colliders their trees keep a grid that short rays look in instead of
+// walking the tree: the same answers.
+TEST_F(RaycastReference, StaticGridFindsWhatTestingEveryColliderFinds) {
+    BuildScene(200);
+    Counts n;
+    CompareWithReference(*this, n);
+    EXPECT_GT(n.compared, 3500);
+    EXPECT_LT(n.ambiguous, n.compared / 40);
+    EXPECT_GT(n.hits, n.compared / 4);
+    EXPECT_GT(n.longRays, 700);
+    EXPECT_GT(n.triggerHits, 50);
+    EXPECT_GT(n.bodyHits, 50);
+}
+
+// A ray looks for a mesh's triangles in the cells under its bounds when it is short and walks
+// the cells along it when it is long, and the trees switch to clipping node boxes beyond 8 m.
+// Either side of each switch the answers must be the same: every ray is cast with two reaches
+// a little apart, either side of 8 m and at random lengths.
 TEST_F(RaycastReference, ShortAndLongMeshRaysAgree) {
     BumpyMesh();
     int hits = 0;
-    for (int r = 0; r < 2000; ++r) {
+    for (int r = 0; r < 4000; ++r) {
         const glm::vec3 origin(Uniform(-14, 14), Uniform(-6, 2), Uniform(-14, 14));
         const glm::vec3 dir = glm::normalize(glm::vec3(Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1)));
+        const float reach = r % 2 ? 7.99f : Uniform(0.5f, 30.0f);
         RaycastHit shortHit, longHit;
-        const bool a = world.Raycast(origin, dir, 7.99f, ~0u, shortHit);
-        const bool b = world.Raycast(origin, dir, 8.01f, ~0u, longHit);
-        if (b && longHit.distance > 7.9f) continue;  // beyond the short ray's reach
+        const bool a = world.Raycast(origin, dir, reach, ~0u, shortHit);
+        const bool b = world.Raycast(origin, dir, reach + 0.02f, ~0u, longHit);
+        if (b && longHit.distance > reach - 0.09f) continue;  // beyond the short ray's reach
         ASSERT_EQ(a, b) << "ray " << r;
         if (!a) continue;
         ++hits;
         EXPECT_NEAR(shortHit.distance, longHit.distance, 1e-4f) << "ray " << r;
         EXPECT_GT(glm::dot(shortHit.normal, longHit.normal), 0.9999f) << "ray " << r;
     }
-    EXPECT_GT(hits, 500);  // from above and from below
+    EXPECT_GT(hits, 1000);  // from above and from below
 }
 
 }  // namespace

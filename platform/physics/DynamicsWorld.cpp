@@ -1,0 +1,83 @@
+#include "platform/physics/DynamicsWorld.h"
+
+namespace racer {
+
+DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                             btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
+    // Nothing else refreshes static bounds each step; say so to Bullet too.
+    setForceUpdateAllAabbs(false);
+}
+
+void DynamicsWorld::Track(btRigidBody* body) {
+    if (rigidBodies.findLinearSearch(body) == rigidBodies.size()) rigidBodies.push_back(body);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    Track(body);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    Track(body);
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+    rigidBodies.remove(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+    if (btRigidBody* body = btRigidBody::upcast(object)) rigidBodies.remove(body);
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+void DynamicsWorld::updateAabbs() {
+    for (int i = 0; i < rigidBodies.size(); ++i)
+        if (rigidBodies[i]->isActive()) updateSingleAabb(rigidBodies[i]);
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+    for (int i = 0; i < rigidBodies.size(); ++i) {
+        btRigidBody* body = rigidBodies[i];
+        if (body->isKinematicObject() && body->getActivationState() != ISLAND_SLEEPING) body->saveKinematicState(timeStep);
+    }
+}
+
+void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+    // Bullet's own also stores each body's predicted pose as its interpolation pose, which only
+    // continuous collision (no body has a motion threshold) and motion states (none) read; the
+    // bounds then stay those of the pose now, where the contacts are found.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isStaticOrKinematicObject()) body->applyDamping(timeStep);
+    }
+}
+
+void DynamicsWorld::calculateSimulationIslands() {
+    // On purpose empty: islands only group bodies for sleeping and for the solver, and
+    // solveConstraints below takes all bodies at once.
+}
+
+void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+    // The dynamic bodies (each gets its outside forces inside the solver, contacts or not) and the
+    // manifolds Bullet's island pass would keep: those between objects that respond to contact.
+    solverBodies.resize(0);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) solverBodies.push_back(m_nonStaticRigidBodies[i]);
+    solverManifolds.resize(0);
+    btDispatcher* dispatcher = getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (dispatcher->needsResponse(m->getBody0(), m->getBody1())) solverManifolds.push_back(m);
+    }
+    btCollisionObject** bodies = solverBodies.size() ? &solverBodies[0] : nullptr;
+    btPersistentManifold** manifolds = solverManifolds.size() ? &solverManifolds[0] : nullptr;
+    btTypedConstraint** constraints = m_constraints.size() ? &m_constraints[0] : nullptr;
+    m_constraintSolver->prepareSolve(solverBodies.size(), solverManifolds.size());
+    m_constraintSolver->solveGroup(bodies, solverBodies.size(), manifolds, solverManifolds.size(), constraints,
+                                   m_constraints.size(), info, m_debugDrawer, getDispatcher());
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+}  // namespace racer
