@@ -51,29 +51,29 @@ float WheelRestDrop(const WheelSpec& wheel, float carMass) {
     return wheel.suspensionDistance - std::min(compression, wheel.suspensionDistance);
 }
 
-bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& options, BuiltCar& built, std::string& error) {
+bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built, std::string& error) {
     const bool player = options.role == CarRole::Player;
     car.SetTag(player ? "Player" : "Enemy");
-    const Vec3 paint = options.paint ? *options.paint : spec.paint;
+    const Vec3 paint = options.paint ? *options.paint : carSpec.paint;
 
     // The body and its box sit on the car object itself: contact hooks go to the objects of
     // both the collider and its body, and the drivers listen on the car object.
     RigidBody& body = car.AddComponent<RigidBody>();
-    body.mass = spec.body.mass;
-    body.drag = spec.body.drag;
-    body.angularDrag = spec.body.angularDrag;
-    body.centerOfMass = spec.body.centreOfMass;
+    body.mass = carSpec.body.mass;
+    body.drag = carSpec.body.drag;
+    body.angularDrag = carSpec.body.angularDrag;
+    body.centerOfMass = carSpec.body.centreOfMass;
     BoxCollider& box = car.AddComponent<BoxCollider>();
-    box.size = spec.body.size;
-    box.center = spec.body.centre;
+    box.size = carSpec.body.size;
+    box.center = carSpec.body.centre;
     built.body = &body;
 
     GameObject& looks = car.CreateChild("Body");
-    Attach(options.meshSink, looks, BodyMesh(spec.body, paint));
+    Attach(options.meshSink, looks, BodyMesh(carSpec.body, paint));
 
     std::array<WheelEffects*, 4> effects{};
     for (int i = 0; i < 4; ++i) {
-        const WheelSpec& w = spec.wheels[i];
+        const WheelSpec& w = carSpec.wheels[i];
         GameObject& mount = car.CreateChild(std::string("Wheel") + kWheelSuffix[i]);
         mount.SetLocalPosition(w.position);
         WheelCollider& wheel = mount.AddComponent<WheelCollider>();
@@ -96,7 +96,7 @@ bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& optio
         // The visible wheel starts where the wheel rests; the player's controller moves it
         // onto the physics wheel every step, an opponent's only spins it in place.
         GameObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
-        visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, spec.body.mass));
+        visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
         MeshData mesh;
         AppendWheel(mesh, w.radius, w.width, 12, {0.08f, 0.08f, 0.09f, 1.0f}, {0.7f, 0.7f, 0.72f, 1.0f});
         Attach(options.meshSink, visible, std::move(mesh));
@@ -106,7 +106,7 @@ bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& optio
 
     for (int i = 0; i < 2; ++i) {
         GameObject& light = car.CreateChild("BrakeLight" + std::to_string(i + 1));
-        light.SetLocalPosition(spec.brakeLights[i]);
+        light.SetLocalPosition(carSpec.brakeLights[i]);
         // The lamp quad faces backwards, out of the car's tail.
         light.SetLocalRotation(QuatFromYaw(180.0f));
         light.AddComponent<BrakeLight>();
@@ -118,16 +118,16 @@ bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& optio
         // one object with this tag.
         GameObject& target = car.CreateChild("Target");
         target.SetTag("Target");
-        target.SetLocalPosition(spec.cameraTarget);
+        target.SetLocalPosition(carSpec.cameraTarget);
         built.target = &target;
     }
 
     if (player) {
-        if (!spec.controller) {
-            error = spec.sourcePath + " is not a showroom car: it has no controller figures";
+        if (!carSpec.controller) {
+            error = carSpec.sourcePath + " is not a showroom car: it has no controller figures";
             return false;
         }
-        const CarControllerFigures& f = *spec.controller;
+        const CarControllerFigures& f = *carSpec.controller;
         CarController& controller = car.AddComponent<CarController>();
         controller.m_CarDriveType = static_cast<CarDriveType>(f.m_CarDriveType);
         for (int i = 0; i < 4; ++i) {
@@ -135,7 +135,7 @@ bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& optio
             controller.m_WheelMeshes[i] = built.wheelMeshes[i];
             controller.m_WheelEffects[i] = effects[i];
         }
-        controller.m_CentreOfMassOffset = spec.body.centreOfMass;
+        controller.m_CentreOfMassOffset = carSpec.body.centreOfMass;
         controller.m_MaximumSteerAngle = f.m_MaximumSteerAngle;
         controller.m_SteerHelper = f.m_SteerHelper;
         controller.m_TractionControl = f.m_TractionControl;
@@ -152,11 +152,11 @@ bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& optio
         user.brakeLight2 = built.brakeLights[1];
         car.AddComponent<EngineSound>();
     } else {
-        if (!spec.engine) {
-            error = spec.sourcePath + " is not the opponent car: it has no engine figures";
+        if (!carSpec.engine) {
+            error = carSpec.sourcePath + " is not the opponent car: it has no engine figures";
             return false;
         }
-        const CarPropEngineFigures& f = *spec.engine;
+        const CarPropEngineFigures& f = *carSpec.engine;
         CarPropEngine& engine = car.AddComponent<CarPropEngine>();
         engine.path = options.path;
         engine.maxSteerAngle = f.maxSteerAngle;
@@ -168,7 +168,7 @@ bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& optio
         engine.maxMotorTorque = f.maxMotorTorque;
         engine.maxBrakeTorque = f.maxBrakeTorque;
         engine.maxSpeed = f.maxSpeed;
-        engine.centerOfMass = spec.body.centreOfMass;
+        engine.centerOfMass = carSpec.body.centreOfMass;
         engine.wheels.assign(built.wheelMeshes.begin(), built.wheelMeshes.end());
         engine.brakeLight1 = built.brakeLights[0];
         engine.brakeLight2 = built.brakeLights[1];
@@ -216,10 +216,10 @@ void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink) {
                              static_cast<float>(p->At(2).AsNumber()));
                 options.paint = &paint;
             }
-            std::optional<CarSpec> spec = ReadCarFile(ctx.dataDir + "/" + file->AsString(), error);
-            if (!spec) return false;
+            std::optional<CarSpec> carSpec = ReadCarFile(ctx.dataDir + "/" + file->AsString(), error);
+            if (!carSpec) return false;
             BuiltCar built;
-            return BuildCar(target, *spec, options, built, error);
+            return BuildCar(target, *carSpec, options, built, error);
         });
 }
 

@@ -45,10 +45,10 @@ struct BuiltCar {
     GameObject* target = nullptr;
 };
 
-/// Builds `spec` below `car` (tag "Player" or "Enemy" by role). The spec must be a showroom
+/// Builds `carSpec` below `car` (tag "Player" or "Enemy" by role). The carSpec must be a showroom
 /// car for CarRole::Player and the opponent car for CarRole::Enemy; a mismatch builds the
 /// body and wheels without a driver and returns false with `error` set.
-bool BuildCar(GameObject& car, const CarSpec& spec, const CarBuildOptions& options, BuiltCar& built, std::string& error);
+bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built, std::string& error);
 
 /// Height of a wheel's centre above its mount point's ground when the car stands still:
 /// the spring rests at targetPosition of its travel and sinks further under a quarter of

@@ -39,43 +39,43 @@ struct CarScene : ::testing::Test {
         g.SetLocalPosition({0.0f, -0.5f, 0.0f});
         g.AddComponent<BoxCollider>().size = {400.0f, 1.0f, 400.0f};
     }
-    GameObject& Build(const CarSpec& spec, CarRole role, Vec3 at, BuiltCar& built, int* meshes = nullptr) {
-        GameObject& car = scene->CreateObject(spec.displayName);
+    GameObject& Build(const CarSpec& carSpec, CarRole role, Vec3 at, BuiltCar& built, int* meshes = nullptr) {
+        GameObject& car = scene->CreateObject(carSpec.displayName);
         car.SetLocalPosition(at);
         CarBuildOptions options;
         options.role = role;
         if (meshes) options.meshSink = [meshes](GameObject&, MeshData mesh) { *meshes += mesh.indices.empty() ? 0 : 1; };
         std::string error;
-        EXPECT_TRUE(BuildCar(car, spec, options, built, error)) << error;
+        EXPECT_TRUE(BuildCar(car, carSpec, options, built, error)) << error;
         return car;
     }
 };
 
 TEST_F(CarScene, PlayerCarsCarryTheirFiguresWheelsLightsAndCameraTarget) {
-    for (const CarSpec& spec : ShowroomCars()) {
-        SCOPED_TRACE(spec.displayName);
+    for (const CarSpec& carSpec : ShowroomCars()) {
+        SCOPED_TRACE(carSpec.displayName);
         BuiltCar built;
         int meshes = 0;
-        GameObject& car = Build(spec, CarRole::Player, {0.0f, 0.0f, 0.0f}, built, &meshes);
+        GameObject& car = Build(carSpec, CarRole::Player, {0.0f, 0.0f, 0.0f}, built, &meshes);
         EXPECT_EQ(car.Tag(), "Player");
         const CarController* controller = car.GetComponent<CarController>();
         ASSERT_NE(controller, nullptr);
-        const CarControllerFigures& figures = *spec.controller;
+        const CarControllerFigures& figures = *carSpec.controller;
         EXPECT_EQ(static_cast<int>(controller->m_CarDriveType), figures.m_CarDriveType);
         EXPECT_EQ(static_cast<int>(controller->m_SpeedType), figures.m_SpeedType);
         EXPECT_FLOAT_EQ(controller->m_Topspeed, figures.m_Topspeed);
         EXPECT_FLOAT_EQ(controller->m_FullTorqueOverAllWheels, figures.m_FullTorqueOverAllWheels);
         EXPECT_FLOAT_EQ(controller->m_SlipLimit, figures.m_SlipLimit);
-        EXPECT_EQ(controller->m_CentreOfMassOffset, spec.body.centreOfMass);
+        EXPECT_EQ(controller->m_CentreOfMassOffset, carSpec.body.centreOfMass);
         const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
         for (int i = 0; i < 4; ++i) {
             // Front-left, front-right, rear-left, rear-right, as every wheel array is ordered.
             ASSERT_NE(controller->m_Wheels[i], nullptr);
             EXPECT_EQ(controller->m_Wheels[i]->Object().Name(), names[i]);
-            EXPECT_EQ(controller->m_Wheels[i]->Object().LocalPosition(), spec.wheels[i].position);
-            EXPECT_FLOAT_EQ(controller->m_Wheels[i]->radius, spec.wheels[i].radius);
-            EXPECT_FLOAT_EQ(controller->m_Wheels[i]->spring, spec.wheels[i].spring);
-            EXPECT_FLOAT_EQ(controller->m_Wheels[i]->sidewaysFriction.stiffness, spec.wheels[i].sidewaysFriction.stiffness);
+            EXPECT_EQ(controller->m_Wheels[i]->Object().LocalPosition(), carSpec.wheels[i].position);
+            EXPECT_FLOAT_EQ(controller->m_Wheels[i]->radius, carSpec.wheels[i].radius);
+            EXPECT_FLOAT_EQ(controller->m_Wheels[i]->spring, carSpec.wheels[i].spring);
+            EXPECT_FLOAT_EQ(controller->m_Wheels[i]->sidewaysFriction.stiffness, carSpec.wheels[i].sidewaysFriction.stiffness);
             EXPECT_EQ(controller->m_WheelMeshes[i], built.wheelMeshes[i]);
             ASSERT_NE(controller->m_WheelEffects[i], nullptr);
             EXPECT_EQ(&controller->m_WheelEffects[i]->Object(), &controller->m_Wheels[i]->Object());
@@ -87,26 +87,26 @@ TEST_F(CarScene, PlayerCarsCarryTheirFiguresWheelsLightsAndCameraTarget) {
         for (GameObject* light : built.brakeLights) EXPECT_NE(light->GetComponent<BrakeLight>(), nullptr);
         ASSERT_NE(built.target, nullptr);
         EXPECT_EQ(built.target->Tag(), "Target");
-        EXPECT_EQ(built.body->mass, spec.body.mass);
+        EXPECT_EQ(built.body->mass, carSpec.body.mass);
         // Body and four wheels have looks.
         EXPECT_EQ(meshes, 5);
     }
 }
 
 TEST_F(CarScene, TheOpponentCarDrivesByItsEngineFiguresAndSpinsItsWheels) {
-    const CarSpec spec = OpponentCar();
+    const CarSpec carSpec = OpponentCar();
     BuiltCar built;
-    GameObject& car = Build(spec, CarRole::Enemy, {0.0f, 0.0f, 0.0f}, built);
+    GameObject& car = Build(carSpec, CarRole::Enemy, {0.0f, 0.0f, 0.0f}, built);
     EXPECT_EQ(car.Tag(), "Enemy");
     const CarPropEngine* engine = car.GetComponent<CarPropEngine>();
     ASSERT_NE(engine, nullptr);
-    const CarPropEngineFigures& e = *spec.engine;
+    const CarPropEngineFigures& e = *carSpec.engine;
     EXPECT_FLOAT_EQ(engine->maxMotorTorque, e.maxMotorTorque);
     EXPECT_FLOAT_EQ(engine->maxSpeed, e.maxSpeed);
     EXPECT_FLOAT_EQ(engine->sensorLength, e.sensorLength);
     EXPECT_EQ(engine->frontSensorPosition, e.frontSensorPosition);
     EXPECT_EQ(engine->layerMask, e.layerMask);
-    EXPECT_EQ(engine->centerOfMass, spec.body.centreOfMass);
+    EXPECT_EQ(engine->centerOfMass, carSpec.body.centreOfMass);
     EXPECT_EQ(engine->wheelFL, built.wheels[0]);
     EXPECT_EQ(engine->wheelRR, built.wheels[3]);
     ASSERT_EQ(engine->wheels.size(), 4u);
