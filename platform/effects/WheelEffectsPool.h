@@ -62,7 +62,7 @@ private:
     int nextSmoke = 0;
     int nextSkid = 0;
     // The most recent entries, counted back from next*, that may be alive: every entry before
-    // them is dead, so aging walks only these (a race keeps a few hundred of 2,560 alive).
+    // them is dead, so aging walks only these (all of a ring only while a car skids for long).
     int smokeWindow = 0;
     int skidWindow = 0;
     std::uint64_t smokeEmitted = 0;

@@ -222,8 +222,10 @@ void ColliderTree::BuildGrid() const {
     }
     for (std::size_t c = 0; c < cells; ++c) gridStart[c + 1] += gridStart[c];
     gridWide = gridStart[cells];
-    std::vector<GridEntry> placed(static_cast<std::size_t>(gridWide + wideLeaves));
-    std::vector<int> fill(gridStart.begin(), gridStart.end() - 1);
+    std::vector<GridEntry>& placed = gridPlaced;
+    placed.resize(static_cast<std::size_t>(gridWide + wideLeaves));
+    std::vector<int>& fill = gridFill;
+    fill.assign(gridStart.begin(), gridStart.end() - 1);
     int nextWide = gridWide;
     for (const GridEntry& e : gridEntries) {
         int r[4];
@@ -234,7 +236,7 @@ void ColliderTree::BuildGrid() const {
         for (int j = r[2]; j <= r[3]; ++j)
             for (int i = r[0]; i <= r[1]; ++i) placed[fill[static_cast<std::size_t>(j) * gridCount[0] + i]++] = e;
     }
-    gridEntries.swap(placed);
+    gridEntries.swap(placed);  // the old list's room is kept for the next build
     leafStamp.assign(static_cast<std::size_t>(leaves), 0);
     stamp = 0;
     gridBuilt = true;

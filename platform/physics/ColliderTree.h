@@ -21,7 +21,8 @@
 //
 // Allocation: inserting grows the tree and reserves room for the copy (set-up); moving,
 // removing, copying and walking allocate nothing. The grid is made again with the copy, after
-// the static colliders changed (set-up), and may allocate then.
+// the static colliders changed; it allocates only when it needs more room than any grid of the
+// tree before it.
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include <algorithm>
@@ -168,6 +169,8 @@ private:
     mutable std::vector<GridEntry> gridEntries;   // cell after cell, then the wide leaves
     mutable int gridWide = 0;                     // index of the first wide leaf in gridEntries
     mutable std::vector<unsigned> leafStamp;      // per leaf: the query that last met it
+    mutable std::vector<GridEntry> gridPlaced;    // scratch for building, kept with its room
+    mutable std::vector<int> gridFill;
     mutable unsigned stamp = 0;
 
     btDbvt tree;
@@ -214,8 +217,8 @@ void ColliderTree::Walk(RaySegment& ray, Visit&& visit) const {
         // shrink as it finds hits.
         const unsigned query = NextStamp();
         auto meet = [&](const GridEntry& e) {
-            if (e.low.x() > ray.high.x() || e.high.x() < ray.low.x() || e.low.y() > ray.high.y() ||
-                e.high.y() < ray.low.y() || e.low.z() > ray.high.z() || e.high.z() < ray.low.z())
+            if ((e.low.x() > ray.high.x()) | (e.high.x() < ray.low.x()) | (e.low.y() > ray.high.y()) |
+                (e.high.y() < ray.low.y()) | (e.low.z() > ray.high.z()) | (e.high.z() < ray.low.z()))
                 return;
             if (leafStamp[e.leaf] == query) return;
             leafStamp[e.leaf] = query;
@@ -258,8 +261,8 @@ void ColliderTree::ForEachOverlapping(const btVector3& low, const btVector3& hig
     if (GridRange(low, high, range)) {
         const unsigned query = NextStamp();
         auto meet = [&](const GridEntry& e) {
-            if (e.low.x() > high.x() || e.high.x() < low.x() || e.low.y() > high.y() || e.high.y() < low.y() ||
-                e.low.z() > high.z() || e.high.z() < low.z())
+            if ((e.low.x() > high.x()) | (e.high.x() < low.x()) | (e.low.y() > high.y()) | (e.high.y() < low.y()) |
+                (e.low.z() > high.z()) | (e.high.z() < low.z()))
                 return;
             if (leafStamp[e.leaf] == query) return;
             leafStamp[e.leaf] = query;

@@ -2,10 +2,10 @@
 // Bullet's discrete dynamics world without its per-step walks over every collision object.
 // Internal to the physics layer.
 //
-// A race scene holds a thousand static colliders or more (three circuits' barriers) and a few
-// cars. Bullet visits every collision object each step to refresh bounds, to save kinematic
-// state and to build simulation islands, although static objects never move by themselves and
-// our bodies never sleep. This world keeps its own list of rigid bodies and walks only that:
+// A race scene holds hundreds of static colliders (a circuit's barriers) and a few cars.
+// Bullet visits every collision object each step to refresh bounds, to save kinematic state and
+// to build simulation islands, although static objects never move by themselves and our bodies
+// never sleep. This world keeps its own list of rigid bodies and walks only that:
 //   - bounds: only the bodies' are refreshed each step; a static object's bounds are set when
 //     it is added and refreshed by whoever moves it (updateSingleAabb);
 //   - kinematic state: saved for the kinematic bodies only;

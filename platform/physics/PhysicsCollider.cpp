@@ -124,7 +124,10 @@ PhysicsCollider::PhysicsCollider(PhysicsWorld& w, std::uint32_t colliderId, cons
         meshIndices.clear();
         return;
     }
-    if (!body) basis = glm::mat3_cast(localRotation);
+    if (!body) {
+        basis = glm::mat3_cast(localRotation);
+        origin = localPosition;
+    }
     // Triggers never enter Bullet: the world tests their overlaps itself (ShapeOverlap.h).
     // Solids on a body are children of the body's compound shape.
     if (!body && !trigger) {
@@ -158,6 +161,7 @@ void PhysicsCollider::SetPose(const glm::vec3& position, const glm::quat& rotati
     if (!usable) return;
     if (!body) {
         basis = glm::mat3_cast(localRotation);
+        origin = localPosition;
         if (object) object->setWorldTransform(ToBt(localPosition, localRotation));
         world->StaticColliderMoved(*this);
     } else if (trigger) {

@@ -99,7 +99,10 @@ private:
     std::unique_ptr<TriangleGrid> grid;                 // mesh: its triangles for rays and trigger tests
     std::unique_ptr<btCollisionShape> collisionShape;   // Bullet's shape; none for a trigger mesh
     std::unique_ptr<btCollisionObject> object;  // own Bullet object: static solids only (triggers stay out of Bullet)
-    glm::mat3 basis{1.0f};                      // static: the world rotation as a matrix
+    // The shape's world pose, for rays and trigger tests: when static, set with the pose; on a
+    // body, as of the last sync of its leaf (after each step and teleport).
+    glm::mat3 basis{1.0f};
+    glm::vec3 origin{0.0f};
     ColliderTree* tree = nullptr;               // the ray-cast tree it is in, if any
     btDbvtNode* leaf = nullptr;                 // its leaf there
     int childIndex = -1;                        // compound child when a solid on a body

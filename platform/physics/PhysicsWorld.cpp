@@ -217,11 +217,16 @@ void PhysicsWorld::StaticColliderMoved(PhysicsCollider& c) {
 
 btTransform PhysicsWorld::ShapeTransform(const PhysicsCollider& c) const {
     if (c.object) return c.object->getWorldTransform();
-    if (!c.body) {
-        const glm::mat3& m = c.basis;  // columns are the local axes
-        return btTransform(btMatrix3x3(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]),
-                           ToBt(c.localPosition));
-    }
+    // A collider on a body is only looked at through its leaf, which was synced with the body.
+    if (c.body && !c.leaf) return ComputeShapeTransform(c);
+    const glm::mat3& m = c.basis;  // columns are the local axes
+    return btTransform(btMatrix3x3(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]),
+                       ToBt(c.origin));
+}
+
+btTransform PhysicsWorld::ComputeShapeTransform(const PhysicsCollider& c) const {
+    if (c.object) return c.object->getWorldTransform();
+    if (!c.body) return ToBt(c.localPosition, c.localRotation);
     const PhysicsBody& b = *c.body;
     // Bullet's body frame sits at the centre of mass; compound children are placed in it.
     if (c.childIndex >= 0) return b.body->getWorldTransform() * b.compound->getChildTransform(c.childIndex);
@@ -248,7 +253,12 @@ void PhysicsWorld::SyncLeaf(PhysicsCollider& c) {
     if (c.tree != want) DropLeaf(c);
     if (!want) return;
     btVector3 mn, mx;
-    const btTransform t = ShapeTransform(c);
+    const btTransform t = c.body ? ComputeShapeTransform(c) : ShapeTransform(c);
+    if (c.body) {
+        const btMatrix3x3& m = t.getBasis();
+        c.basis = glm::mat3(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]);
+        c.origin = ToGlm(t.getOrigin());
+    }
     if (c.grid) {
         // The mesh's bounds turned with it, as Bullet's concave shapes do it.
         const btVector3 centre = t((c.grid->Low() + c.grid->High()) * btScalar(0.5));

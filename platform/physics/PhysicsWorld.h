@@ -20,11 +20,11 @@
 // trigger volumes whose boxes its box overlaps in the world's trees (and a trigger on a body
 // looks up everything else), then an exact shape test decides. Each pair gets one event per
 // step: Begin the first step it touches, Persist each later step, End the first step it no
-// longer does. A collider
-// that is disabled or destroyed drops its pairs silently: no End is reported for them, and
-// enabling it again reports a new Begin. Trigger overlaps are sampled once per step, so a
-// crossing is seen only if (volume depth + body length along the path) > speed * dt; at 0.02 s
-// steps and 70 m/s that is 1.4 m: keep trigger volumes at least 1.5 m deep.
+// longer does. A collider that is disabled or destroyed drops its pairs silently: no End is
+// reported for them, and enabling it again reports a new Begin. Trigger overlaps are sampled
+// once per step, so a crossing is seen only if (volume depth + body length along the path) >
+// speed * dt; at 0.02 s steps and 70 m/s that is 1.4 m: keep trigger volumes at least 1.5 m
+// deep. Only bodies and enabled static solids are in Bullet's world (SimulationObjectCount).
 //
 // Ray casts. A ray hits solid and (if queriesHitTriggers) trigger colliders whose layer bit is
 // in the mask; disabled colliders are never hit, nor the solid colliders of a body taken out of
@@ -142,8 +142,10 @@ private:
     struct RayState;
     void TestRay(RayState& q, PhysicsCollider* c) const;
     /// Where the collider's shape is now: its own pose when static, else its body's pose times
-    /// its pose on the body. Rays and trigger tests use it.
+    /// its pose on the body (kept from the last sync of its leaf). Rays and trigger tests use it.
     btTransform ShapeTransform(const PhysicsCollider& c) const;
+    /// The same, worked out afresh from the body's pose.
+    btTransform ComputeShapeTransform(const PhysicsCollider& c) const;
     /// Puts the collider's ray-cast leaf in the tree it belongs in now (or none) with its box now.
     void SyncLeaf(PhysicsCollider& c);
     /// SyncLeaf for every collider of the body (after it moved or its colliders changed).

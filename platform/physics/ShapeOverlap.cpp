@@ -52,35 +52,46 @@ bool SegmentCrossesTriangle(const btVector3& p, const btVector3& q, const btVect
     return (b - a).cross(x - a).dot(n) >= 0 && (c - b).cross(x - b).dot(n) >= 0 && (a - c).cross(x - c).dot(n) >= 0;
 }
 
+bool IsIdentity(const btTransform& t) {
+    const btMatrix3x3& b = t.getBasis();
+    return b[0] == btVector3(1, 0, 0) && b[1] == btVector3(0, 1, 0) && b[2] == btVector3(0, 0, 1) &&
+           t.getOrigin() == btVector3(0, 0, 0);
+}
+
 bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, int* witness) {
-    // Everything in the mesh's own frame, where its grid and triangles are.
-    const btTransform toMesh = m.pose.inverse();
+    // Everything in the mesh's own frame, where its grid and triangles are (a circuit's meshes
+    // are usually made in world space: then the shape is already there).
     OverlapShape local = s;
-    btVector3 low, high;
-    if (s.kind == OverlapShape::Kind::Box) {
+    if (!IsIdentity(m.pose)) {
+        const btTransform toMesh = m.pose.inverse();
         local.pose = toMesh * s.pose;
-        const btVector3 reach = BoxReach(local.pose.getBasis(), s.halfExtents) + btVector3(slop, slop, slop);
-        low = local.pose.getOrigin() - reach;
-        high = local.pose.getOrigin() + reach;
-    } else {
         local.end0 = toMesh * s.end0;
         local.end1 = toMesh * s.end1;
-        const btScalar r = s.radius + slop;
+    }
+    // The shape's bounds there, grown by the slop.
+    btVector3 low, high;
+    if (local.kind == OverlapShape::Kind::Box) {
+        const btVector3 extent = BoxReach(local.pose.getBasis(), local.halfExtents) + btVector3(slop, slop, slop);
+        low = local.pose.getOrigin() - extent;
+        high = local.pose.getOrigin() + extent;
+    } else {
+        const btVector3 extent(local.radius + slop, local.radius + slop, local.radius + slop);
         low = local.end0;
         low.setMin(local.end1);
-        low -= btVector3(r, r, r);
+        low -= extent;
         high = local.end0;
         high.setMax(local.end1);
-        high += btVector3(r, r, r);
+        high += extent;
     }
-    const btScalar reach = local.radius + slop;
     auto overlaps = [&](const TriangleGrid::Triangle& t) {
         // The cell lists triangles by their footprint only: their bounds first (a sheet above
         // or below the shape is common), then the exact test.
-        if (t.low.x() > high.x() || t.high.x() < low.x() || t.low.y() > high.y() || t.high.y() < low.y() ||
-            t.low.z() > high.z() || t.high.z() < low.z())
+        if ((t.low.x() > high.x()) | (t.high.x() < low.x()) | (t.low.y() > high.y()) | (t.high.y() < low.y()) |
+            (t.low.z() > high.z()) | (t.high.z() < low.z()))
             return false;
-        if (local.kind == OverlapShape::Kind::Box) return BoxTriangleOverlap(local.pose, local.halfExtents, t.v0, t.v1, t.v2, slop);
+        if (local.kind == OverlapShape::Kind::Box)
+            return BoxTriangleOverlap(local.pose, local.halfExtents, t.v0, t.v1, t.v2, slop);
+        const btScalar reach = local.radius + slop;
         return SegmentTriangleDistance2(local.end0, local.end1, t.v0, t.v1, t.v2) <= reach * reach;
     };
     const TriangleGrid& grid = *m.mesh;

@@ -34,6 +34,10 @@ bool RayBox(const btTransform& shape, const btVector3& h, const btVector3& origi
     btVector3 o, d;
     ToLocal(shape, origin, dir, o, d);
     if (std::fabs(o.x()) < h.x() && std::fabs(o.y()) < h.y() && std::fabs(o.z()) < h.z()) return false;
+    // Most rays miss the box: a segment whose bounds miss it cannot hit it (and costs no division).
+    const btVector3 end = o + d * maxDistance;
+    for (int i = 0; i < 3; ++i)
+        if (std::max(o[i], end[i]) < -h[i] || std::min(o[i], end[i]) > h[i]) return false;
     // Slab test: the entry is the largest of the per-axis near distances.
     btScalar tNear = -BT_LARGE_FLOAT, tFar = BT_LARGE_FLOAT;
     int axis = -1;
@@ -137,8 +141,10 @@ struct NearestTriangle {
     void Test(const TriangleGrid::Triangle& t) {
         // The crossing lies on the segment and (up to the tolerance, inside the stored bounds'
         // growth) in the triangle: bounds that miss the segment's cannot hold it.
-        if (t.low.x() > high.x() || t.high.x() < low.x() || t.low.y() > high.y() || t.high.y() < low.y() ||
-            t.low.z() > high.z() || t.high.z() < low.z())
+        // One branch for the six compares (bitwise on purpose: whether a triangle of the cell
+        // passes is hard to predict).
+        if ((t.low.x() > high.x()) | (t.high.x() < low.x()) | (t.low.y() > high.y()) | (t.high.y() < low.y()) |
+            (t.low.z() > high.z()) | (t.high.z() < low.z()))
             return;
         btVector3 n = t.normal;
         const btScalar planeOffset = t.v0.dot(n);
@@ -150,7 +156,7 @@ struct NearestTriangle {
         const btScalar tolerance = btScalar(-0.0001) * n.length2();
         const btVector3 p = from.lerp(to, f);
         const btVector3 a = t.v0 - p, b = t.v1 - p, c = t.v2 - p;
-        if (a.cross(b).dot(n) < tolerance || b.cross(c).dot(n) < tolerance || c.cross(a).dot(n) < tolerance) return;
+        if ((a.cross(b).dot(n) < tolerance) | (b.cross(c).dot(n) < tolerance) | (c.cross(a).dot(n) < tolerance)) return;
         n.normalize();
         normal = distA <= btScalar(0) ? -n : n;
         fraction = f;
@@ -167,8 +173,12 @@ struct NearestTriangle {
 
 bool RayMesh(const btTransform& shape, const TriangleGrid& mesh, const btVector3& origin, const btVector3& dir,
              btScalar maxDistance, ShapeRayResult& out) {
-    btVector3 o, d;
-    ToLocal(shape, origin, dir, o, d);
+    // A circuit's meshes are usually made in world space: then the ray is already in their frame.
+    const btMatrix3x3& basis = shape.getBasis();
+    const bool world = basis[0] == btVector3(1, 0, 0) && basis[1] == btVector3(0, 1, 0) &&
+                       basis[2] == btVector3(0, 0, 1) && shape.getOrigin() == btVector3(0, 0, 0);
+    btVector3 o = origin, d = dir;
+    if (!world) ToLocal(shape, origin, dir, o, d);
     NearestTriangle nearest(o, o + d * maxDistance);
     mesh.ForEachAlongSegment(nearest.from, nearest.to, [&nearest](const TriangleGrid::Triangle& t) {
         nearest.Test(t);
@@ -176,7 +186,7 @@ bool RayMesh(const btTransform& shape, const TriangleGrid& mesh, const btVector3
     });
     if (!nearest.hit) return false;
     out.distance = nearest.fraction * maxDistance;
-    out.normal = (shape.getBasis() * nearest.normal).normalized();
+    out.normal = world ? nearest.normal.normalized() : (basis * nearest.normal).normalized();
     return true;
 }
 

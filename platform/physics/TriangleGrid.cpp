@@ -1,5 +1,7 @@
 #include "platform/physics/TriangleGrid.h"
 
+#include <utility>
+
 namespace racer {
 
 namespace {
@@ -50,9 +52,8 @@ TriangleGrid::TriangleGrid(const float* vertices, int vertexCount, const int* in
     axis[0] = thin == 0 ? 1 : 0;
     axis[1] = thin == 2 ? 1 : 2;
     // Small cells list few triangles each, but list a triangle in many cells: from cells the
-    // size of an average triangle, halve while a triangle is listed in at most kListings cells
-    // on average (long thin triangles lying across the axes fill few cells' worth of their
-    // bounds, so smaller cells still pay). Capped at kMaxCells.
+    // size of an average triangle, halve while a triangle's bounds cover at most kListings
+    // cells on average (it is listed in fewer: only those it overlaps). Capped at kMaxCells.
     const double span0 = extent[axis[0]], span1 = extent[axis[1]];
     double sum = 0;
     for (const Triangle& t : triangles)
@@ -61,7 +62,8 @@ TriangleGrid::TriangleGrid(const float* vertices, int vertexCount, const int* in
     auto listings = [&](double s) {
         double n = 0;
         for (const Triangle& t : triangles)
-            n += (std::floor((t.high[axis[0]] - t.low[axis[0]]) / s) + 1) * (std::floor((t.high[axis[1]] - t.low[axis[1]]) / s) + 1);
+            n += (std::floor((t.high[axis[0]] - t.low[axis[0]]) / s) + 1) *
+                 (std::floor((t.high[axis[1]] - t.low[axis[1]]) / s) + 1);
         return n / triangleCount;
     };
     double size = std::max(sum / triangleCount, floorSize);
@@ -80,49 +82,60 @@ TriangleGrid::TriangleGrid(const float* vertices, int vertexCount, const int* in
         count[k] = std::max(1, static_cast<int>(std::ceil(span * inverseCell)));
     }
 
-    // Two passes: count each cell's entries, then fill them in.
-    const std::size_t cells = static_cast<std::size_t>(count[0]) * static_cast<std::size_t>(count[1]);
-    cellStart.assign(cells + 1, 0);
     // A triangle is listed in the cells that it overlaps seen along the thin axis, not in every
     // cell of its bounds: long thin triangles across the axes (a road's) would otherwise crowd
     // many cells they never reach. The cell is grown by the pad and by the triangle's bounds
     // growth, so that points the queries accept a hair outside the triangle still find it.
-    // Separating axes in the plane: the bounds' two, which the cell range below already
-    // respects, and the three edge normals.
-    auto touches = [&](const Triangle& t, int i, int j) {
-        const btScalar u[3] = {t.v0[axis[0]], t.v1[axis[0]], t.v2[axis[0]]};
-        const btScalar v[3] = {t.v0[axis[1]], t.v1[axis[1]], t.v2[axis[1]]};
-        const btScalar cu = origin[0] + (btScalar(i) + btScalar(0.5)) * cell;
-        const btScalar cv = origin[1] + (btScalar(j) + btScalar(0.5)) * cell;
-        btVector3 lo = t.v0, hi = t.v0;
-        lo.setMin(t.v1);
-        lo.setMin(t.v2);
-        hi.setMax(t.v1);
-        hi.setMax(t.v2);
+    // Separating axes in the plane: the bounds' two, which the cell range respects, and the
+    // three edge normals, projected once per triangle.
+    std::vector<std::pair<int, int>> listed;  // (cell, triangle), in triangle order
+    listed.reserve(static_cast<std::size_t>(triangleCount) * 8);
+    for (int t = 0; t < triangleCount; ++t) {
+        const Triangle& tri = triangles[t];
+        const btScalar u[3] = {tri.v0[axis[0]], tri.v1[axis[0]], tri.v2[axis[0]]};
+        const btScalar v[3] = {tri.v0[axis[1]], tri.v1[axis[1]], tri.v2[axis[1]]};
+        btVector3 lo = tri.v0, hi = tri.v0;
+        lo.setMin(tri.v1);
+        lo.setMin(tri.v2);
+        hi.setMax(tri.v1);
+        hi.setMax(tri.v2);
         const btScalar half = btScalar(0.5) * cell + pad + BoundsGrowth(lo, hi);
+        btScalar nu[3], nv[3], lowest[3], highest[3];
         for (int k = 0; k < 3; ++k) {
             const int l = (k + 1) % 3;
-            const btScalar nu = v[k] - v[l], nv = u[l] - u[k];  // normal of edge k -> l
-            const btScalar p0 = nu * u[0] + nv * v[0], p1 = nu * u[1] + nv * v[1], p2 = nu * u[2] + nv * v[2];
-            const btScalar centre = nu * cu + nv * cv, reach = half * (std::fabs(nu) + std::fabs(nv));
-            if (std::min({p0, p1, p2}) > centre + reach || std::max({p0, p1, p2}) < centre - reach) return false;
+            nu[k] = v[k] - v[l];  // normal of the edge k -> l
+            nv[k] = u[l] - u[k];
+            const btScalar p0 = nu[k] * u[0] + nv[k] * v[0], p1 = nu[k] * u[1] + nv[k] * v[1];
+            const btScalar p2 = nu[k] * u[2] + nv[k] * v[2];
+            lowest[k] = std::min({p0, p1, p2});
+            highest[k] = std::max({p0, p1, p2});
         }
-        return true;
-    };
-    auto forEachCell = [&](const Triangle& t, auto&& f) {
-        const btVector3& a = t.low;
-        const btVector3& b = t.high;
-        const int i0 = std::max(CellOf(a[axis[0]] - pad, 0), 0), i1 = std::min(CellOf(b[axis[0]] + pad, 0), count[0] - 1);
-        const int j0 = std::max(CellOf(a[axis[1]] - pad, 1), 0), j1 = std::min(CellOf(b[axis[1]] + pad, 1), count[1] - 1);
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i)
-                if (touches(t, i, j)) f(static_cast<std::size_t>(j) * count[0] + i);
-    };
-    for (const Triangle& t : triangles) forEachCell(t, [&](std::size_t c) { ++cellStart[c + 1]; });
+        const int i0 = std::max(CellOf(tri.low[axis[0]] - pad, 0), 0);
+        const int i1 = std::min(CellOf(tri.high[axis[0]] + pad, 0), count[0] - 1);
+        const int j0 = std::max(CellOf(tri.low[axis[1]] - pad, 1), 0);
+        const int j1 = std::min(CellOf(tri.high[axis[1]] + pad, 1), count[1] - 1);
+        for (int j = j0; j <= j1; ++j) {
+            const btScalar cv = origin[1] + (btScalar(j) + btScalar(0.5)) * cell;
+            for (int i = i0; i <= i1; ++i) {
+                const btScalar cu = origin[0] + (btScalar(i) + btScalar(0.5)) * cell;
+                bool touches = true;
+                for (int k = 0; k < 3 && touches; ++k) {
+                    const btScalar centre = nu[k] * cu + nv[k] * cv;
+                    const btScalar reach = half * (std::fabs(nu[k]) + std::fabs(nv[k]));
+                    touches = lowest[k] <= centre + reach && highest[k] >= centre - reach;
+                }
+                if (touches) listed.emplace_back(j * count[0] + i, t);
+            }
+        }
+    }
+    // Counted into cells, then placed in triangle order within each.
+    const std::size_t cells = static_cast<std::size_t>(count[0]) * static_cast<std::size_t>(count[1]);
+    cellStart.assign(cells + 1, 0);
+    for (const auto& [c, t] : listed) ++cellStart[c + 1];
     for (std::size_t c = 0; c < cells; ++c) cellStart[c + 1] += cellStart[c];
-    entries.resize(static_cast<std::size_t>(cellStart[cells]));
+    entries.resize(listed.size());
     std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
-    for (int t = 0; t < triangleCount; ++t) forEachCell(triangles[t], [&](std::size_t c) { entries[fill[c]++] = t; });
+    for (const auto& [c, t] : listed) entries[fill[c]++] = t;
 }
 
 }  // namespace racer

@@ -4,14 +4,17 @@
 // trigger tests against meshes. Internal to the physics layer.
 //
 // Why not the mesh's own Bullet tree: a wheel's suspension ray or a car's body box meets a few
-// triangles of a mesh of tens of thousands, and Bullet's quantized tree walks some thirty nodes
-// from the root to find them; here the query's bounds name the cells at once, and a ray walks
-// only the cells it crosses, nearest first, stopping once a hit is nearer than the next cell.
+// of a mesh's triangles, and Bullet's quantized tree walks from its root to find them (on the
+// race's circuits that walk was most of a wheel ray's cost); here the query's bounds name the
+// cells at once, and a long ray walks only the cells it crosses, nearest first, stopping once a
+// hit is nearer than the next cell. A trigger mesh is tested only through its grid, so Bullet
+// never builds a tree for it.
 //
-// Every triangle is listed in each cell that its bounds (grown by a small pad against rounding)
-// overlap, so a query may meet a triangle more than once. The cell size follows the triangles'
-// own size, with at most kMaxCells cells. Triangles are stored with their corners, in the
-// mesh's frame. Made once (allocates); queries allocate nothing.
+// Every triangle is listed in each cell that it overlaps seen along the thin axis (grown by a
+// small pad against rounding), so a query may meet a triangle more than once. The cell size
+// follows the triangles' own size, with at most kMaxCells cells. Triangles are stored with
+// their corners, normal and padded bounds, in the mesh's frame. Made once (allocates); queries
+// allocate nothing.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -23,7 +26,8 @@ namespace racer {
 class TriangleGrid {
 public:
     static constexpr int kMaxCells = 1 << 20;
-    static constexpr double kListings = 40;  ///< cells a triangle may be listed in, on average
+    /// Cells are halved while a triangle's bounds would cover at most this many on average.
+    static constexpr double kListings = 12;
 
     struct Triangle {
         btVector3 v0, v1, v2;  ///< corners in the mesh's frame (m)

@@ -71,8 +71,11 @@ TEST_F(WheelEffectsTest, SmokeAtTheContactPointAndATrailThatFollowsTheWheel) {
     effects->EndSkidTrail();
     Roll(0.5f, false);
     Roll(0.5f, true);
-    for (const SkidSegment& s : pool->SkidSegments())
-        if (s.alive) EXPECT_LT(glm::length(s.to - s.from), 1.0f);
+    for (const SkidSegment& s : pool->SkidSegments()) {
+        if (s.alive) {
+            EXPECT_LT(glm::length(s.to - s.from), 1.0f);
+        }
+    }
     EXPECT_GT(pool->AliveSkidSegmentCount(), laid);
 }
 

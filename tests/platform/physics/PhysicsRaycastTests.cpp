@@ -412,5 +412,35 @@ TEST_F(RaycastReference, ShortAndLongMeshRaysAgree) {
     EXPECT_GT(hits, 1000);  // from above and from below
 }
 
+// Trees skip rays whose mask none of their leaves' layers is in: a collider moved to another
+// layer is found on its new one at once, in a small tree and in one big enough for its grid.
+TEST(RaycastLayers, ARayFindsAColliderOnItsNewLayer) {
+    Logger log;
+    log.SetEchoToStderr(false);
+    PhysicsWorld world(log);
+    for (const int crowd : {0, 100}) {
+        for (int i = 0; i < crowd; ++i) {
+            ColliderSettings filler;
+            filler.size = {0.5f, 0.5f, 0.5f};
+            filler.position = {40.0f + static_cast<float>(i), 0.0f, 40.0f};
+            filler.layer = 3;
+            world.CreateCollider(filler);
+        }
+        ColliderSettings target;
+        target.size = {1.0f, 1.0f, 1.0f};
+        target.position = {0.0f, 0.0f, 5.0f};
+        target.layer = 3;
+        PhysicsCollider* c = world.CreateCollider(target);
+        world.Step(kStep);
+        RaycastHit hit;
+        EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 10.0f, 1u << 5, hit)) << crowd;
+        c->SetLayer(5);
+        ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 10.0f, 1u << 5, hit)) << crowd;
+        EXPECT_EQ(hit.collider, c);
+        EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 10.0f, 1u << 3, hit) && hit.collider == c) << crowd;
+        world.DestroyCollider(c);
+    }
+}
+
 }  // namespace
 }  // namespace racer::test
