@@ -226,6 +226,9 @@ void CarPropEngine::Sensors() {
     // Left side, mirrored; its effects add to the right side's.
     const Vec3 leftStart = rightStart - right * (2.0f * frontSideSensorPosition);
     kind = CastSensor(leftStart, forward, sensorLength, hit);
+    // The middle ray below is this very ray (same start, direction and length, same step).
+    const HitKind aheadKind = kind;
+    const SensorHit aheadHit = hit;
     if (kind == HitKind::None) kind = CastSensor(leftStart, turned(-frontSensorAngle), sensorLength, hit);
     if (kind != HitKind::None) {
         if (kind == HitKind::Terrain) {
@@ -247,8 +250,10 @@ void CarPropEngine::Sensors() {
     }
 
     // Middle ray. It starts from the left point on purpose (the tuning relies on it), so it sees
-    // what L1 sees; its verdict replaces the sum so far.
-    kind = CastSensor(leftStart, forward, sensorLength, hit);
+    // what L1 sees, and L1's result is taken rather than cast again; its verdict replaces the
+    // sum so far.
+    kind = aheadKind;
+    hit = aheadHit;
     if (kind == HitKind::Terrain) {
         avoiding = false;
         return;

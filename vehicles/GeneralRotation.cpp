@@ -10,7 +10,11 @@ void GeneralRotation::OnFixedStep() {
     if (rotationSpeedX == 0.0f && rotationSpeedY == 0.0f && rotationSpeedZ == 0.0f) return;
     GameObject& object = Object();
     // Right-multiplying turns about the object's own axes rather than the parent's.
-    const Quat turn = QuatFromEuler(Vec3(rotationSpeedX, rotationSpeedY, rotationSpeedZ));
+    const Vec3 speeds(rotationSpeedX, rotationSpeedY, rotationSpeedZ);
+    if (speeds != turnSpeeds) {
+        turnSpeeds = speeds;
+        turn = QuatFromEuler(speeds);
+    }
     object.SetLocalRotation(glm::normalize(object.LocalRotation() * turn));
 }
 

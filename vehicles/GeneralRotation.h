@@ -1,6 +1,7 @@
 #pragma once
 // Spins its object at a constant rate: the opponents' visible wheels and any rotating scenery.
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace racer {
 
@@ -13,6 +14,12 @@ public:
     float rotationSpeedZ = 0.0f;  ///< degrees per fixed step about the object's own z axis
 
     void OnFixedStep() override;
+
+private:
+    // The per-step turn, made again only when a speed changes (opponents set the same speed
+    // step after step; building it costs six sines and cosines).
+    Vec3 turnSpeeds{0.0f};
+    Quat turn{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace racer

@@ -3,12 +3,10 @@
 // The tests skip when no GL context can be made.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -33,34 +31,11 @@
 #include "state/SavedStateKeys.h"
 #include "state/SceneTable.h"
 #include "tests/platform/render/GlTestSupport.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/RunRacer.h"
 #include "vehicles/Autopilot.h"
 #include "vehicles/CarController.h"
-
-namespace {
-// Counts operator new calls while `counting` is set (the drawing of a frame, below).
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The GL driver allocates with the no-throw form and frees with the plain one: both must come
-// from the same pair, or the sanitizer sees malloc'd memory freed as new'd.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace racer {
 namespace {
@@ -178,10 +153,10 @@ protected:
         widgets = std::make_unique<WidgetDrawer>(overlay);
         input = std::make_unique<WindowInput>(window, s->f.log);
         s->f.engine.SetFrameRenderer([this](Scene& scene) {
-            counting = countDrawing;
+            test::CountAllocations(countDrawing);
             drawer->Draw(scene, window.DrawableSize());
             widgets->Draw(scene, window.DrawableSize());
-            counting = false;
+            test::CountAllocations(false);
         });
     }
     void TearDown() override {
@@ -482,11 +457,11 @@ TEST_F(WindowedRace, DrawingARunningRaceAllocatesNothing) {
     for (int i = 0; i < 600 && !car->controlsEnabled; ++i) Frame();
     ASSERT_TRUE(car->controlsEnabled);
     Frames(240);  // moving: smoke, skid marks and every label at its running length
-    allocations = 0;
+    test::TakeAllocationCount();
     countDrawing = true;
     Frames(240);
     countDrawing = false;
-    EXPECT_EQ(allocations.load(), 0) << "the drawers reuse their lists";
+    EXPECT_EQ(test::TakeAllocationCount(), 0) << "the drawers reuse their lists";
 }
 
 TEST(RacerWindow, TheBinaryWritesAScreenshotAndWithoutADisplaySaysSoOnce) {

@@ -2,35 +2,35 @@
 // position tracking, the HUD's labels and the pace control reuse what they built at start.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <string>
+#include <vector>
 
 #include "tests/race/RaceSceneFixture.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replacement pair takes memory from malloc and gives it back with free, which is what
-// GCC's mismatch warning cannot see through at inlined call sites.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/AllocationCount.h"
 
 namespace racer {
 namespace {
 
 using test::RaceOptions;
 using test::RaceSceneFixture;
+
+// The counter itself: a string too long for its own buffer, and a vector, each allocate once;
+// nothing is counted while counting is off.
+TEST(RaceAllocations, TheCounterSeesAllocationsOnlyWhileOn) {
+    test::TakeAllocationCount();
+    auto* early = new std::string(64, 'x');
+    test::CountAllocations(true);
+    auto* counted = new std::string(64, 'y');
+    std::vector<int> numbers(100);
+    test::CountAllocations(false);
+    auto* late = new std::string(64, 'z');
+    EXPECT_EQ(test::TakeAllocationCount(), 3) << "the string object, its text and the vector's room";
+    EXPECT_EQ(numbers.size() + counted->size(), 164u);
+    delete early;
+    delete counted;
+    delete late;
+    EXPECT_EQ(test::TakeAllocationCount(), 0);
+}
 
 TEST(RaceAllocations, NoneWhileTheRaceRunsOnceTheFirstLapHasStarted) {
     RaceSceneFixture r(RaceOptions{.opponentsPerRoad = 5});
@@ -39,11 +39,11 @@ TEST(RaceAllocations, NoneWhileTheRaceRunsOnceTheFirstLapHasStarted) {
     r.Cross(r.startTrigger);
     r.Run(120);  // one second: the clock strings and labels have reached their running lengths
 
-    allocations = 0;
-    counting = true;
+    test::TakeAllocationCount();
+    test::CountAllocations(true);
     r.Run(600);  // ten seconds of racing: position checks, clocks, HUD refreshes, releases
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    test::CountAllocations(false);
+    EXPECT_EQ(test::TakeAllocationCount(), 0);
 }
 
 }  // namespace

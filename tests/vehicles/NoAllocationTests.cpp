@@ -1,30 +1,10 @@
 // Once a race runs, the player car's steps allocate nothing: Move, the user control, the wheel
-// effects and the autopilot only reuse what they sized at start. Counted with a replaced global
-// operator new that only counts while armed.
+// effects and the autopilot only reuse what they sized at start.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "tests/support/AllocationCount.h"
 #include "tests/vehicles/CarTestScene.h"
 #include "vehicles/Autopilot.h"
-
-namespace {
-std::atomic<bool> armed{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace racer::test {
 namespace {
@@ -48,19 +28,18 @@ TEST(NoAllocation, DrivingStepsOfThePlayerCarAllocateNothing) {
     RunSeconds(f, 3.0f);  // warm up: the input axes and the effects pool exist by now
     ASSERT_GT(pilot.Progress(), 5.0f);
 
-    long counted = 0;
+    TakeAllocationCount();
     for (int i = 0; i < 300; ++i) {
-        armed = true;
+        CountAllocations(true);
         car.user->OnFixedStep();
         pilot.OnFixedStep();
         car.controller->Move(0.5f, 1.0f, 1.0f, 0.0f);
         car.controller->Move(-1.0f, 0.0f, -1.0f, 1.0f);
         for (WheelEffects* e : car.effects) e->EmitTyreSmoke();
-        armed = false;
-        counted += allocations.exchange(0);
+        CountAllocations(false);
         f.engine.RunFrame();
     }
-    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(TakeAllocationCount(), 0);
 }
 
 }  // namespace

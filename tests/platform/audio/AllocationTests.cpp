@@ -3,30 +3,13 @@
 // of the test binary (any thread) while a window-like run goes on.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "platform/audio/AudioOutput.h"
 #include "tests/platform/audio/AudioTestSupport.h"
-
-// GCC cannot see that these replacements pair malloc with free throughout the program.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/AllocationCount.h"
 
 namespace racer {
 namespace {
@@ -49,8 +32,8 @@ TEST(AudioAllocation, PlayingFramesAndTheMixerAllocateNothing) {
         output.Update(f.engine);
     }
 
-    allocations = 0;
-    counting = true;
+    test::TakeAllocationCount();
+    test::CountAllocations(true);
     for (int i = 0; i < 240; ++i) {
         engine.pitch = 0.6f + 0.01f * static_cast<float>(i % 160);  // following the revs
         if (i % 60 == 0) hud.PlayOneShot("CountdownBeep");          // the countdown's digits
@@ -61,8 +44,8 @@ TEST(AudioAllocation, PlayingFramesAndTheMixerAllocateNothing) {
         output.Update(f.engine);
         if (open) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let the callback run
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    test::CountAllocations(false);
+    EXPECT_EQ(test::TakeAllocationCount(), 0);
     if (open) {
         EXPECT_GT(output.MixedFrames(), 0);
     }

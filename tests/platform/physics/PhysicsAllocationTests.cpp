@@ -1,41 +1,22 @@
 // Once a race runs, a fixed step of the physics world and the cars' ray casts allocate nothing:
 // the ray-cast trees, their copies and their stacks are sized while the scene is set up. Counted
-// with a replaced global operator new and with Bullet's own allocation hook, both only counting
-// while armed.
+// with the test binary's counting operator new and with Bullet's own allocation hook.
 #include <gtest/gtest.h>
 
 #include <LinearMath/btAlignedAllocator.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "tests/platform/physics/PhysicsTestScenes.h"
-
-// GCC cannot see that these replacements pair malloc with free throughout the program.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "tests/support/AllocationCount.h"
 
 namespace {
-std::atomic<bool> armed{false};
-std::atomic<long> allocations{0};
-
 void* CountingAlloc(std::size_t size) {
-    if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    racer::test::NoteAllocation();
     return std::malloc(size);
 }
 void PlainFree(void* p) { std::free(p); }
 }  // namespace
-
-void* operator new(std::size_t size) {
-    if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace racer::test {
 namespace {
@@ -119,11 +100,11 @@ TEST(PhysicsAllocation, FixedStepsAndRayCastsAllocateNothingOnceARaceRuns) {
             return hits;
         };
         race(100);  // the first steps size Bullet's pools and the trees' copies
-        allocations = 0;
-        armed = true;
+        TakeAllocationCount();
+        CountAllocations(true);
         const int hits = race(300);
-        armed = false;
-        EXPECT_EQ(allocations.load(), 0);
+        CountAllocations(false);
+        EXPECT_EQ(TakeAllocationCount(), 0);
         EXPECT_GT(hits, 300);  // the rays did find things (road, barriers, volumes, cars)
         int moving = 0;
         for (const CarRig& car : cars) moving += car.ForwardSpeed() > 5.0f;

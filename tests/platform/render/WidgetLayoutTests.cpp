@@ -109,8 +109,12 @@ TEST(UiCanvas, ChildrenAreLaidOutInTheirWidgetParentAndGroupsMultiply) {
             EXPECT_FALSE(v.inputAllowed);
             EXPECT_EQ(v.rect.min, r.min) << "the walk and the direct layout agree";
         }
-        if (name == "Deep") EXPECT_FLOAT_EQ(v.alpha, 0.25f);
-        if (name == "BottomLeft") EXPECT_TRUE(v.inputAllowed);
+        if (name == "Deep") {
+            EXPECT_FLOAT_EQ(v.alpha, 0.25f);
+        }
+        if (name == "BottomLeft") {
+            EXPECT_TRUE(v.inputAllowed);
+        }
     });
 
     // Hidden objects and switched-off widgets are not visited.

@@ -3,27 +3,8 @@
 // drive, node passing, brakes, steering, the recovery checks) makes none.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "tests/support/AllocationCount.h"
 #include "tests/vehicles/opponents/OpponentTestScene.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free, which GCC cannot see through once they are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace racer::test {
 namespace {
@@ -46,13 +27,15 @@ TEST(OpponentAllocation, TheDrivingCycleAllocatesNothing) {
     RunGameSeconds(f, 3.0f);  // under way, past the start's blinking
     ASSERT_GT(d.currentSpeed, 10.0f);
 
-    const long before = allocations.load();
+    TakeAllocationCount();
+    CountAllocations(true);
     for (int i = 0; i < 50; ++i) {
         d.OnFixedStep();
         d.isBraking = i % 2 == 0;  // both branches of Braking
         d.Braking();
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    CountAllocations(false);
+    EXPECT_EQ(TakeAllocationCount(), 0);
 }
 
 }  // namespace
