@@ -60,6 +60,8 @@ struct RunObservers::RaceWatch {
         std::printf("bonus: %d\n", earnings ? earnings->bonusCreditsEarned : 0);
         std::printf("credits_after: %d\n", earnings ? earnings->levelCompletedCoinsTotal : 0);
         std::printf("sim_seconds: %.3f\n", static_cast<double>(engine.Time().RealTime()));
+        // Scaled game time: the race runs at a time scale above 1, so more than the above.
+        std::printf("game_seconds: %.3f\n", static_cast<double>(engine.Time().GameTime()));
         std::printf("wall_seconds: %.3f\n", wallSeconds);
         std::fflush(stdout);
     }

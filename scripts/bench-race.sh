@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Headless autopilot races on each circuit, measured on the whole process (start-up included):
-# simulated seconds per wall second and wall microseconds per fixed step, with five opponents
-# and with the player alone. Assumes the plain build exists (scripts/bench.sh makes it).
+# simulated seconds per wall second ("x real time": the simulated clock against the wall clock),
+# game seconds per wall second (scaled game time: the race runs at time scale 1.75) and wall
+# microseconds per fixed step, with five opponents and with the player alone. Assumes the plain build exists (scripts/bench.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work="$(mktemp -d)"
@@ -21,12 +22,13 @@ run() {  # label data-dir circuit
           --max-seconds 900 2>"$state/log.txt")
     end=$(date +%s.%N)
     steps=$(grep -o '[0-9]* fixed steps' "$state/log.txt" | tail -1 | cut -d' ' -f1)
-    local sim
+    local sim game
     sim=$(printf '%s\n' "$out" | sed -n 's/^sim_seconds: //p')
-    awk -v l="$label" -v c="$circuit" -v s="$sim" -v w0="$start" -v w1="$end" -v n="$steps" -v out="$out" 'BEGIN {
+    game=$(printf '%s\n' "$out" | sed -n 's/^game_seconds: //p')
+    awk -v l="$label" -v c="$circuit" -v s="$sim" -v g="$game" -v w0="$start" -v w1="$end" -v n="$steps" -v out="$out" 'BEGIN {
         w = w1 - w0; pos = out; sub(/.*position: /, "", pos); sub(/\n.*/, "", pos);
-        printf "%-14s circuit %d  place %s  sim %7.1f s  wall %6.3f s  %7.0f x real time  %6.1f us per fixed step\n",
-               l, c, pos, s, w, s / w, w * 1e6 / n }'
+        printf "%-14s circuit %d  place %s  sim %6.1f s  game %6.1f s  wall %6.3f s  %5.0f x real time  %5.0f game s per wall s  %5.1f us per fixed step\n",
+               l, c, pos, s, g, w, s / w, g / w, w * 1e6 / n }'
 }
 
 for c in 1 2 3; do run "five-opponents" data "$c"; done

@@ -15,6 +15,14 @@ constexpr float kRate = static_cast<float>(ClipLibrary::kSampleRate);
 
 std::size_t SampleCount(float seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
 
+// The sine of a phase given in cycles. Whole cycles are dropped first (in double, exactly
+// enough for any clip's length): the sine of a large float angle takes the library's slow
+// reduction path, which made start-up wait tens of milliseconds for the clips.
+float SinCycles(double cycles) { return std::sin(kTwoPi * static_cast<float>(cycles - std::floor(cycles))); }
+
+// Cycles of a tone of `hz` at sample `i`.
+double Cycles(double hz, std::size_t i) { return hz * static_cast<double>(i) / ClipLibrary::kSampleRate; }
+
 // Equal-tempered pitch of a MIDI note number (69 = A4 = 440 Hz).
 float NoteHz(int midi) { return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f); }
 
@@ -50,7 +58,8 @@ AudioClip Beep(const char* name, float hz, float seconds, float release) {
         const float t = static_cast<float>(i) / kRate;
         float env = std::min(1.0f, t / attack) * std::exp(-t * 1.5f);
         env *= std::clamp((seconds - t) / release, 0.0f, 1.0f);
-        clip.samples[i] = env * (std::sin(kTwoPi * hz * t) + 0.3f * std::sin(kTwoPi * 2.0f * hz * t));
+        const double c = Cycles(hz, i);
+        clip.samples[i] = env * (SinCycles(c) + 0.3f * SinCycles(2.0 * c));
     }
     Normalise(clip.samples, 0.8f);
     return clip;
@@ -65,11 +74,12 @@ AudioClip EngineLoop() {
     float amps[13];
     for (int k = 1; k <= 12; ++k) amps[k] = (k % 2 == 1 ? 1.0f : 0.55f) / std::pow(static_cast<float>(k), 0.8f);
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
-        const float t = static_cast<float>(i) / kRate;
+        const double c = Cycles(base, i);
         float s = 0.0f;
         for (int k = 1; k <= 12; ++k) {
             const float amp = amps[k];
-            s += amp * std::sin(kTwoPi * base * static_cast<float>(k) * t + 0.7f * static_cast<float>(k));
+            // Partial k starts 0.7 k radians into its cycle.
+            s += amp * SinCycles(static_cast<double>(k) * (c + 0.7 / static_cast<double>(kTwoPi)));
         }
         clip.samples[i] = std::tanh(0.6f * s);
     }
@@ -112,8 +122,7 @@ AudioClip SkidLoop() {
             s = raw[i] * std::sin(a) + raw[n + i] * std::cos(a);
         }
         // 1400 Hz squeal wavering at 6 Hz: whole cycles per second, so periodic like the clip.
-        const float t = static_cast<float>(i) / kRate;
-        s += 0.15f * std::sin(kTwoPi * 1400.0f * t + 3.0f * std::sin(kTwoPi * 6.0f * t));
+        s += 0.15f * SinCycles(Cycles(1400.0, i) + 3.0 / static_cast<double>(kTwoPi) * SinCycles(Cycles(6.0, i)));
         clip.samples[i] = s;
     }
     Normalise(clip.samples, 0.6f);
@@ -130,8 +139,8 @@ void AddNote(std::vector<float>& out, float start, float length, float hz, float
         const float t = static_cast<float>(i) / kRate;
         float env = std::min(1.0f, t / 0.01f) * std::exp(-t / decay);
         env *= std::clamp((length - t) / 0.03f, 0.0f, 1.0f);
-        const float phase = kTwoPi * hz * t;
-        const float s = std::sin(phase) + 0.25f * std::sin(2.0f * phase) + 0.08f * std::sin(3.0f * phase);
+        const double c = Cycles(hz, i);
+        const float s = SinCycles(c) + 0.25f * SinCycles(2.0 * c) + 0.08f * SinCycles(3.0 * c);
         out[(first + i) % out.size()] += amp * env * s;
     }
 }
@@ -174,7 +183,7 @@ AudioClip ButtonClick() {
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
         const float attack = std::min(1.0f, t / 0.0005f);
-        clip.samples[i] = attack * (std::sin(kTwoPi * 2000.0f * t) * std::exp(-t / 0.006f) +
+        clip.samples[i] = attack * (SinCycles(Cycles(2000.0, i)) * std::exp(-t / 0.006f) +
                                     0.3f * noise.Next() * std::exp(-t / 0.002f));
     }
     Normalise(clip.samples, 0.6f);
@@ -184,8 +193,8 @@ AudioClip ButtonClick() {
 }  // namespace
 
 ClipLibrary::ClipLibrary() {
-    // Some 300 million instructions on one core, which every start-up (and every headless run)
-    // waits for: the clips are made side by side, each exactly as it would be alone.
+    // A few million sines, which every start-up (and every headless run) may wait for: the
+    // clips are made side by side, each exactly as it would be alone.
     auto beeps = std::async([] {
         return std::pair(Beep("CountdownBeep", 880.0f, 0.18f, 0.04f), Beep("StartBeep", 1760.0f, 0.65f, 0.12f));
     });

@@ -33,7 +33,7 @@ TEST_P(HeadlessRace, RunsToTheEndOfRacePanelAndStoresCreditsAndRecords) {
     const auto race = RunRacer({"--headless", "--scene", "4", "--autopilot", "--state-dir", dir, "--max-seconds", "900"});
     ASSERT_EQ(race.exitCode, 0) << race.err.substr(0, 2000);
     for (const char* key : {"circuit", "car_index", "position", "cars", "race_time_s", "best_lap_s", "credits_before",
-                            "bonus", "credits_after", "sim_seconds", "wall_seconds"})
+                            "bonus", "credits_after", "sim_seconds", "game_seconds", "wall_seconds"})
         EXPECT_NE(SummaryValue(race.out, key), "") << key << "\n" << race.out;
 
     EXPECT_EQ(SummaryValue(race.out, "circuit"), std::to_string(circuit));
