@@ -191,8 +191,14 @@ void CarPropEngine::Sensors() {
     const Vec3 forward = rotation * kForward;
     const Vec3 right = rotation * kRight;
     const Vec3 up = rotation * kUp;
-    // A ray turned about the car's up axis: yaw in car space, then into world axes.
-    auto turned = [&rotation](float degrees) { return rotation * (QuatFromYaw(degrees) * kForward); };
+    // The rays turned about the car's up axis: yaw in car space, then into world axes.
+    if (frontSensorAngle != sensorAngleUsed) {
+        sensorAngleUsed = frontSensorAngle;
+        angledRight = QuatFromYaw(frontSensorAngle) * kForward;
+        angledLeft = QuatFromYaw(-frontSensorAngle) * kForward;
+        wideRight = QuatFromYaw(kWideRayAngleFactor * frontSensorAngle) * kForward;
+        wideLeft = QuatFromYaw(-kWideRayAngleFactor * frontSensorAngle) * kForward;
+    }
 
     const Vec3 origin = car.Position() + forward * frontSensorPosition.z + up * frontSensorPosition.y;
     avoiding = false;
@@ -203,7 +209,7 @@ void CarPropEngine::Sensors() {
     // Right side: straight, then angled, then wide and short.
     const Vec3 rightStart = origin + right * frontSideSensorPosition;
     HitKind kind = CastSensor(rightStart, forward, sensorLength, hit);
-    if (kind == HitKind::None) kind = CastSensor(rightStart, turned(frontSensorAngle), sensorLength, hit);
+    if (kind == HitKind::None) kind = CastSensor(rightStart, rotation * angledRight, sensorLength, hit);
     if (kind != HitKind::None) {
         if (kind == HitKind::Terrain) {
             avoiding = false;
@@ -213,8 +219,7 @@ void CarPropEngine::Sensors() {
             BrakingCheck(hit.distance);
         }
     } else {
-        kind = CastSensor(rightStart, turned(kWideRayAngleFactor * frontSensorAngle),
-                          kWideRayLengthFactor * sensorLength, hit);
+        kind = CastSensor(rightStart, rotation * wideRight, kWideRayLengthFactor * sensorLength, hit);
         if (kind == HitKind::Terrain) {
             avoiding = false;
         } else if (kind == HitKind::Obstacle) {
@@ -229,7 +234,7 @@ void CarPropEngine::Sensors() {
     // The middle ray below is this very ray (same start, direction and length, same step).
     const HitKind aheadKind = kind;
     const SensorHit aheadHit = hit;
-    if (kind == HitKind::None) kind = CastSensor(leftStart, turned(-frontSensorAngle), sensorLength, hit);
+    if (kind == HitKind::None) kind = CastSensor(leftStart, rotation * angledLeft, sensorLength, hit);
     if (kind != HitKind::None) {
         if (kind == HitKind::Terrain) {
             avoiding = false;
@@ -239,8 +244,7 @@ void CarPropEngine::Sensors() {
             BrakingCheck(hit.distance);
         }
     } else {
-        kind = CastSensor(leftStart, turned(-kWideRayAngleFactor * frontSensorAngle),
-                          kWideRayLengthFactor * sensorLength, hit);
+        kind = CastSensor(leftStart, rotation * wideLeft, kWideRayLengthFactor * sensorLength, hit);
         if (kind == HitKind::Terrain) {
             avoiding = false;
         } else if (kind == HitKind::Obstacle) {

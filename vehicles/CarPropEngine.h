@@ -151,6 +151,10 @@ private:
     std::vector<Collider*> blinkColliders;
     std::vector<GameObject*> blinkObjects;
     std::vector<Component*> blinkMeshes;  // the mesh renderers among blinkObjects' components
+    // The angled and wide rays' directions in car space, made again only when
+    // frontSensorAngle changes (four sines and cosines a step otherwise).
+    float sensorAngleUsed = 0.0f;
+    Vec3 angledRight{kForward}, angledLeft{kForward}, wideRight{kForward}, wideLeft{kForward};
 };
 
 }  // namespace racer

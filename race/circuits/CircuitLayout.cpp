@@ -116,8 +116,17 @@ int FindCrossing(const std::vector<Vec3>& first, const std::vector<Vec3>& second
     for (int i = 0; i < n; ++i) {
         const Vec3& a = first[i];
         const Vec3& b = first[(i + 1) % n];
-        for (int j = 0; j < m; ++j)
-            if (SegmentsIntersect(a, b, second[j], second[(j + 1) % m])) return i;
+        const float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+        const float minZ = std::min(a.z, b.z), maxZ = std::max(a.z, b.z);
+        for (int j = 0; j < m; ++j) {
+            const Vec3& c = second[j];
+            const Vec3& d = second[(j + 1) % m];
+            // Segments whose bounds are apart cannot cross (most pairs: cheap to rule out).
+            if (std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.z, d.z) < minZ ||
+                std::min(c.z, d.z) > maxZ)
+                continue;
+            if (SegmentsIntersect(a, b, c, d)) return i;
+        }
     }
     return -1;
 }
