@@ -40,6 +40,16 @@ void Button::Click() {
 
 bool Toggle::IsInteractable() const { return interactable && IsActiveAndEnabled() && GroupsAllowInput(Object()); }
 
+void Toggle::SetIsOnWithoutNotify(bool value) {
+    if (value && group) {
+        std::vector<Toggle*> all;
+        Scene().FindAll(all);
+        for (Toggle* t : all)
+            if (t != this && t->group == group) t->isOn = false;
+    }
+    isOn = value;
+}
+
 void Toggle::Click() {
     if (!IsInteractable()) return;
     if (group) {

@@ -71,7 +71,8 @@ public:
 };
 
 /// A switch. Setting it from code with SetIsOnWithoutNotify never calls its handlers; a click
-/// flips it and calls them.
+/// flips it and calls them. Toggles sharing a group are a radio set: switching one on, either
+/// way, switches the others off (from code: silently too).
 class Toggle final : public Widget {
 public:
     bool isOn = false;
@@ -80,7 +81,7 @@ public:
     GameObject* group = nullptr;       ///< toggles sharing a group object act as radio buttons
     std::vector<UiAction> onValueChanged;
 
-    void SetIsOnWithoutNotify(bool value) { isOn = value; }
+    void SetIsOnWithoutNotify(bool value);
     /// As a player's click: flips (radio toggles only switch on) and calls the handlers.
     void Click();
     bool IsInteractable() const;

@@ -130,6 +130,28 @@ TEST(ShippedRaceScene, EveryButtonAndToggleReachesARegisteredOperation) {
     EXPECT_GT(bound, 0);
 }
 
+// The pause panel's quality toggles are a radio set: the stored level is the only one on, and
+// a click on another level switches to it (the scene file has "High" on).
+TEST(ShippedRaceScene, TheStoredQualityIsTheOnlyToggleOnAndAClickPicksAnother) {
+    for (int stored : {0, 1, 2}) {
+        SCOPED_TRACE(stored);
+        ShippedRaceScene r;
+        r.f.store.SetInt(kQualitySettings, stored);
+        ASSERT_TRUE(r.Load());
+        r.f.engine.RunFrame();
+        auto toggle = [&r](const char* name) { return r.S().FindObject(name)->GetComponent<Toggle>(); };
+        Toggle* levels[3] = {toggle("Canvas/PauseMenu/QualityLow"), toggle("Canvas/PauseMenu/QualityMedium"),
+                             toggle("Canvas/PauseMenu/QualityHigh")};
+        for (int q = 0; q < 3; ++q) EXPECT_EQ(levels[q]->isOn, q == stored) << q;
+
+        const int other = (stored + 1) % 3;
+        levels[other]->Click();
+        for (int q = 0; q < 3; ++q) EXPECT_EQ(levels[q]->isOn, q == other) << q;
+        EXPECT_EQ(r.f.store.GetInt(kQualitySettings), other);
+        EXPECT_EQ(r.f.engine.Settings().qualityLevel, other);
+    }
+}
+
 TEST(ShippedRaceScene, CountdownReleasesTheCarsAndTheEndPanelButtonsReachTheGameControl) {
     ShippedRaceScene r;
     r.f.store.SetInt(kLevelChosen, 3);
