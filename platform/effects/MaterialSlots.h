@@ -1,7 +1,8 @@
 #pragma once
 // The materials of an object's mesh renderer as the game may recolour them: a list of main
-// colours, one per material slot. The renderer's mesh component implements it; game code finds
-// it on an object by type and never needs the renderer's headers.
+// colours, one per material slot. The renderer's mesh component (MeshRenderer, one slot: its
+// tint) implements it; game code finds it on an object by type and never needs the renderer's
+// headers.
 #include "platform/core/Math.h"
 
 namespace racer {

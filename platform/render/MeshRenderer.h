@@ -7,11 +7,14 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/effects/MaterialSlots.h"
 #include "platform/render/MeshData.h"
 
 namespace racer {
 
-class MeshRenderer final : public Component {
+/// Game code that recolours or blinks a mesh finds this component through MaterialSlots: it has
+/// one material, whose main colour is the tint.
+class MeshRenderer final : public Component, public MaterialSlots {
 public:
     /// A built-in shape used when `mesh` is empty: "box" (size = full extents), "cylinder"
     /// (size.x = diameter, size.y = width, axis along X: wheels), "tree" (size.y = height),
@@ -29,6 +32,12 @@ public:
     void SetMesh(std::shared_ptr<const MeshData> data) {
         mesh = std::move(data);
         ++meshVersion;
+    }
+
+    int MaterialCount() const override { return 1; }
+    Vec4 MaterialColor(int) const override { return tint; }
+    void SetMaterialColor(int index, const Vec4& color) override {
+        if (index == 0) tint = color;
     }
 };
 

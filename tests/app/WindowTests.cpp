@@ -36,6 +36,7 @@
 #include "tests/support/RunRacer.h"
 #include "vehicles/Autopilot.h"
 #include "vehicles/CarController.h"
+#include "vehicles/CarPropEngine.h"
 
 namespace racer {
 namespace {
@@ -90,6 +91,35 @@ TEST(RaceSceneLayout, EveryShownWidgetStaysInsideTinyWideAndPortraitWindows) {
             EXPECT_GT(seen, 30);
         }
     }
+}
+
+// The opponents blink after the start (and after each respawn) by switching off the mesh
+// components found through their material slots: the shipped cars' real meshes must be found,
+// hidden for the flicker and shown again.
+TEST(ShippedOpponents, TheirMeshesFlickerAfterTheStartAndEndShown) {
+    ShippedScenes s;
+    Scene* race = s.LoadRace(0);
+    ASSERT_NE(race, nullptr);
+    std::vector<CarPropEngine*> opponents;
+    race->FindAll(opponents);
+    ASSERT_EQ(opponents.size(), 5u);
+    std::vector<GameObject*> parts{&opponents[0]->Object()};
+    opponents[0]->Object().CollectActiveDescendants(parts);
+    std::vector<MeshRenderer*> meshes;
+    for (GameObject* part : parts)
+        if (auto* mesh = part->GetComponent<MeshRenderer>()) meshes.push_back(mesh);
+    ASSERT_FALSE(meshes.empty());
+
+    int hiddenFrames = 0;
+    const float started = s.f.engine.Time().GameTime();
+    while (s.f.engine.Time().GameTime() - started < 2.5f) {
+        s.f.engine.RunFrame();
+        bool allHidden = true;
+        for (MeshRenderer* mesh : meshes) allHidden = allHidden && !mesh->IsEnabled();
+        hiddenFrames += allHidden ? 1 : 0;
+    }
+    EXPECT_GT(hiddenFrames, 0);
+    for (MeshRenderer* mesh : meshes) EXPECT_TRUE(mesh->IsEnabled()) << mesh->Object().Path();
 }
 
 TEST(WindowSounds, TheCarsEngineNoteAndEachWheelsSkidPlayTheirLoops) {
