@@ -43,7 +43,7 @@ bool Toggle::IsInteractable() const { return interactable && IsActiveAndEnabled(
 void Toggle::SetIsOnWithoutNotify(bool value) {
     if (value && group) {
         std::vector<Toggle*> all;
-        Scene().FindAll(all);
+        Scene().FindAll(all, true);  // hidden members too (the pause panel is hidden at start)
         for (Toggle* t : all)
             if (t != this && t->group == group) t->isOn = false;
     }
@@ -55,7 +55,7 @@ void Toggle::Click() {
     if (group) {
         if (isOn) return;  // a radio toggle cannot be switched off by clicking it
         std::vector<Toggle*> all;
-        Scene().FindAll(all);
+        Scene().FindAll(all, true);
         for (Toggle* t : all)
             if (t != this && t->group == group && t->isOn) {
                 t->isOn = false;

@@ -131,7 +131,8 @@ TEST(ShippedRaceScene, EveryButtonAndToggleReachesARegisteredOperation) {
 }
 
 // The pause panel's quality toggles are a radio set: the stored level is the only one on, and
-// a click on another level switches to it (the scene file has "High" on).
+// a click on another level switches to it (the scene file has "High" on, and the panel is
+// hidden while they are set).
 TEST(ShippedRaceScene, TheStoredQualityIsTheOnlyToggleOnAndAClickPicksAnother) {
     for (int stored : {0, 1, 2}) {
         SCOPED_TRACE(stored);
@@ -145,6 +146,8 @@ TEST(ShippedRaceScene, TheStoredQualityIsTheOnlyToggleOnAndAClickPicksAnother) {
         for (int q = 0; q < 3; ++q) EXPECT_EQ(levels[q]->isOn, q == stored) << q;
 
         const int other = (stored + 1) % 3;
+        r.Find<GameController>()->Pause();  // the toggles are on the pause panel
+        r.f.engine.RunFrame();
         levels[other]->Click();
         for (int q = 0; q < 3; ++q) EXPECT_EQ(levels[q]->isOn, q == other) << q;
         EXPECT_EQ(r.f.store.GetInt(kQualitySettings), other);
