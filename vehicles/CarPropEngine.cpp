@@ -162,9 +162,10 @@ void CarPropEngine::OnFixedStep() {
 CarPropEngine::HitKind CarPropEngine::CastSensor(const Vec3& start, const Vec3& direction, float length,
                                                  SensorHit& hit) const {
     SceneRaycastHit result;
-    if (!physics->Raycast(start, direction, length, layerMask, result)) return HitKind::None;
-    // A sensor point outside the body (or a wide ray reaching back) can meet the car itself;
-    // its own body is never an obstacle, so such a hit counts as a miss.
+    // The wide rays reach back past the nose and through the car's own body: its colliders are
+    // looked through, so what lies beside the car is still seen.
+    if (!physics->Raycast(start, direction, length, layerMask, result, body)) return HitKind::None;
+    // Any other part of the car itself (a collider not on its body) is never an obstacle either.
     for (const GameObject* o = result.object; o; o = o->Parent())
         if (o == &Object()) return HitKind::None;
     hit.point = result.point;

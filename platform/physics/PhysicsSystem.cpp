@@ -253,9 +253,10 @@ void PhysicsSystem::Dispatch(const ContactEvent& e) {
 }
 
 bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                            SceneRaycastHit& out) const {
+                            SceneRaycastHit& out, const RigidBody* passThrough) const {
     RaycastHit hit;
-    if (!world.Raycast(origin, direction, maxDistance, layerMask, hit)) return false;
+    const PhysicsBody* through = passThrough ? passThrough->Body() : nullptr;
+    if (!world.Raycast(origin, direction, maxDistance, layerMask, hit, through)) return false;
     auto* c = static_cast<Collider*>(hit.user);
     if (!c) return false;
     out.collider = c;

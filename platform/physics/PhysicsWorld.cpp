@@ -493,6 +493,7 @@ struct PhysicsWorld::RayState {
     btScalar maxDistance;
     std::uint32_t mask;
     bool hitTriggers;
+    const PhysicsBody* passThrough = nullptr;
     PhysicsCollider* best = nullptr;
     ShapeRayResult hit;
     /// How far the ray still needs to look (m): the nearest hit so far, else its length.
@@ -502,6 +503,7 @@ struct PhysicsWorld::RayState {
 void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c) const {
     if (!c->enabled || !c->usable || !(q.mask & (1u << c->layer))) return;
     if (c->trigger && !q.hitTriggers) return;
+    if (q.passThrough && c->body == q.passThrough) return;
     const btScalar limit = q.Reach();
     const btTransform t = ShapeTransform(*c);
     ShapeRayResult r;
@@ -547,11 +549,12 @@ void Fill(const PhysicsCollider* c, const ShapeRayResult& r, const btVector3& o,
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           std::uint32_t layerMask, RaycastHit& out) const {
+                           std::uint32_t layerMask, RaycastHit& out, const PhysicsBody* passThrough) const {
     RayState q;
     if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
     q.mask = layerMask;
     q.hitTriggers = queriesHitTriggers;
+    q.passThrough = passThrough;
     RaySegment ray(q.origin, q.dir, q.maxDistance);
     auto visit = [this, &q](PhysicsCollider* c) {
         TestRay(q, c);

@@ -95,9 +95,11 @@ public:
     /// The contact events of the last Step, ordered by pair; reused from step to step.
     const std::vector<ContactEvent>& Events() const { return events; }
 
-    /// Closest hit along a ray; false if none. `direction` need not be unit length.
+    /// Closest hit along a ray; false if none. `direction` need not be unit length. The
+    /// colliders of `passThrough` (a car looking out from inside its own shape) are not hit:
+    /// the ray goes on to whatever lies beyond them.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                 std::uint32_t layerMask, RaycastHit& out) const;
+                 std::uint32_t layerMask, RaycastHit& out, const PhysicsBody* passThrough = nullptr) const;
     /// Whether ray casts report trigger colliders (default true).
     bool queriesHitTriggers = true;
 

@@ -121,5 +121,26 @@ TEST(OpponentSensors, TheCarsOwnBodyIsNeverAnObstacle) {
     EXPECT_NEAR(car.driver->targetSteerAngle, kPathTarget, 1e-3f);
 }
 
+TEST(OpponentSensors, TheWideRaysSeeThroughTheCarsOwnBodyToWhatIsBesideIt) {
+    // As above, with rays long enough for the right wide ray (150 degrees, a quarter of the
+    // length) to leave the car's flank: a peg there, beside the front wheel, is seen.
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
+    TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
+    car.driver->layerMask = 0;
+    car.driver->frontSensorPosition = Vec3(0.0f, 0.2f, 2.1f);
+    car.driver->sensorLength = 12.0f;
+    AddBox(*scene, "Peg", "Enemy", {1.25f, 1, 0.35f}, kPeg);
+    f.Activate(std::move(scene));
+    RunGameSeconds(f, 1.5f);
+    ASSERT_TRUE(car.chassis->IsEnabled());
+
+    car.driver->currentSpeed = 50.0f;
+    car.driver->Sensors();
+    EXPECT_TRUE(car.driver->avoiding);
+    EXPECT_NEAR(car.driver->targetSteerAngle, -9.0f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace racer::test
