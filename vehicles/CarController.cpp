@@ -137,6 +137,11 @@ void CarController::ApplyDrive(float accel, float footbrake) {
                 m_Wheels[i]->motorTorque = thrustTorque;
                 m_Wheels[i]->brakeTorque = 0.0f;
             }
+            // The reverse drive below turns all four wheels. Nothing else would ever take it off
+            // the undriven pair, which would then hold the car back at a crawl for the rest of the
+            // race once it had backed up: they are freed here every step.
+            for (int i = 2 - first; i < 4 - first; ++i)
+                if (m_Wheels[i]) m_Wheels[i]->motorTorque = 0.0f;
             break;
         }
     }

@@ -199,6 +199,27 @@ TEST_F(CarTest, FootBrakeActsOnTheFrontWheelsAndReversesOnlyWhenMovingBackwards)
     }
 }
 
+// Backing up turns all four wheels backwards; once the car drives forwards again, a two-wheel
+// drive car's undriven pair must let go, or it holds the car back for the rest of the race.
+TEST_F(CarTest, AfterBackingUpTheUndrivenWheelsLetGo) {
+    Start();
+    struct Case {
+        CarDriveType type;
+        int driven;  // first of the two driven wheels
+    } cases[] = {{CarDriveType::FrontWheelDrive, 0}, {CarDriveType::RearWheelDrive, 2}};
+    for (const Case& c : cases) {
+        car.controller->m_CarDriveType = c.type;
+        MoveAt(-Ahead(3.0f), 0.0f, -1.0f, -1.0f, 0.0f, 1);
+        for (WheelCollider* w : car.wheels) ASSERT_FLOAT_EQ(w->motorTorque, -500.0f);
+        MoveAt(Ahead(3.0f), 0.0f, 1.0f, 0.0f, 0.0f, 1);
+        for (int i = 0; i < 4; ++i) {
+            const bool driven = i == c.driven || i == c.driven + 1;
+            if (driven) EXPECT_GT(car.wheels[i]->motorTorque, 0.0f) << "wheel " << i;
+            else EXPECT_EQ(car.wheels[i]->motorTorque, 0.0f) << "wheel " << i;
+        }
+    }
+}
+
 TEST_F(CarTest, AnyHandbrakeLocksTheRearWheelsWithTheLargestFloat) {
     Start();
     struct Case { float input; float rear; } cases[] = {
