@@ -1,5 +1,7 @@
 #include "race/EarningsController.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/core/Scene.h"
@@ -31,7 +33,10 @@ void EarningsController::RaceEarnings() {
     int position = playerRacePosition ? playerRacePosition->position : 0;
     if (position < 1) position = 1;
     bonusCreditsEarned = finishPositionBonus / position;
-    levelCompletedCoinsTotal = creditsTotal + bonusCreditsEarned;
+    // The stored total is outside input: a sum past the largest int stops there instead of
+    // wrapping round to a negative wallet.
+    const long long total = static_cast<long long>(creditsTotal) + bonusCreditsEarned;
+    levelCompletedCoinsTotal = static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
     Prefs().SetInt(kCreditsTotal, levelCompletedCoinsTotal);
     if (onScreenDisplay) onScreenDisplay->ShowCreditsEarned(creditsTotal, bonusCreditsEarned, levelCompletedCoinsTotal);
 }

@@ -181,6 +181,9 @@ void GameController::QuitGame() {
     if (mainMenuController) {
         if (WidgetGroup* panel = mainMenuController->MainMenuGroup()) panel->interactable = false;
     }
+    // In the race the question is asked over the pause panel, whose buttons stay visible around
+    // it: they wait for the answer, as the main menu's panel does.
+    SetPausePanelInteractable(false);
     if (quitMenu) {
         quitMenu->SetActive(true);
     } else if (!InMainMenu()) {
@@ -194,10 +197,16 @@ void GameController::QuitGame() {
 
 void GameController::QuitConfirm() { Engine().Quit(); }
 
+void GameController::SetPausePanelInteractable(bool on) {
+    if (!pauseMenu) return;
+    if (auto* group = pauseMenu->GetComponent<WidgetGroup>()) group->interactable = on;
+}
+
 void GameController::QuitCancel() {
     if (mainMenuController) {
         if (WidgetGroup* panel = mainMenuController->MainMenuGroup()) panel->interactable = true;
     }
+    SetPausePanelInteractable(true);
     Show(quitMenu, false);
 }
 

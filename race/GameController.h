@@ -88,6 +88,7 @@ public:
 private:
     bool InMainMenu() const;
     void ReleaseCars();
+    void SetPausePanelInteractable(bool on);
 };
 
 }  // namespace racer

@@ -81,7 +81,8 @@ GameObject* RaceController::StartPointOf(int circuit) const {
 }
 
 void RaceController::PlaceCar(int circuit) {
-    if (activeCar >= static_cast<int>(playerCars.size()) || !playerCars[static_cast<std::size_t>(activeCar)]) {
+    if (activeCar < 0 || activeCar >= static_cast<int>(playerCars.size()) ||
+        !playerCars[static_cast<std::size_t>(activeCar)]) {
         Log("RaceController: no player car template at index " + std::to_string(activeCar) + "; no car placed");
         return;
     }

@@ -28,7 +28,8 @@ std::string TwoDigits(double whole) {
 std::string TimeStrings::Joined() const { return minutes + ":" + seconds + ":" + hundredths; }
 
 TimeStrings FormatTime(float t) {
-    if (!std::isfinite(t) || t < 0.0f) t = 0.0f;
+    // Also -0 (a hand-edited store), which would otherwise print its sign: "00:-0:-0".
+    if (!std::isfinite(t) || !(t > 0.0f)) t = 0.0f;
 
     // Minutes: integer division of the whole seconds. Past 2^63 s every float is a multiple
     // of 2^40, which makes the double quotient close enough for a clock nobody will read.

@@ -155,6 +155,32 @@ TEST(ShippedRaceScene, TheStoredQualityIsTheOnlyToggleOnAndAClickPicksAnother) {
     }
 }
 
+// Asked from the pause panel, the quit question holds the panel's buttons until it is answered.
+TEST(ShippedRaceScene, WhileTheQuitQuestionIsOpenThePausePanelWaits) {
+    ShippedRaceScene r;
+    ASSERT_TRUE(r.Load());
+    r.f.engine.RunFrame();
+    auto button = [&r](const char* path) { return r.S().FindObject(path)->GetComponent<Button>(); };
+    r.Find<GameController>()->Pause();
+    r.f.engine.RunFrame();
+    ASSERT_EQ(r.f.engine.Time().TimeScale(), 0.0f);
+
+    button("Canvas/PauseMenu/Quit")->Click();
+    r.f.engine.RunFrame();
+    ASSERT_TRUE(r.S().FindObject("Canvas/QuitMenu")->ActiveSelf());
+    button("Canvas/PauseMenu/Resume")->Click();
+    r.f.engine.RunFrame();
+    EXPECT_EQ(r.f.engine.Time().TimeScale(), 0.0f) << "still paused under the question";
+
+    button("Canvas/QuitMenu/No")->Click();
+    r.f.engine.RunFrame();
+    EXPECT_FALSE(r.S().FindObject("Canvas/QuitMenu")->ActiveSelf());
+    button("Canvas/PauseMenu/Resume")->Click();
+    r.f.engine.RunFrame();
+    EXPECT_GT(r.f.engine.Time().TimeScale(), 0.0f);
+    EXPECT_FALSE(r.f.engine.QuitRequested());
+}
+
 TEST(ShippedRaceScene, CountdownReleasesTheCarsAndTheEndPanelButtonsReachTheGameControl) {
     ShippedRaceScene r;
     r.f.store.SetInt(kLevelChosen, 3);

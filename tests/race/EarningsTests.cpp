@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "state/SavedStateKeys.h"
 #include "tests/race/RaceSceneFixture.h"
 
@@ -40,6 +42,17 @@ TEST(RaceEarnings, BonusByFinishingPositionIsThePurseDividedByThePlace) {
         EXPECT_EQ(r.earnings->levelCompletedCoinsTotal, 5000 + expected[place - 1]);
         EXPECT_EQ(r.f.store.GetInt(kCreditsTotal), 5000 + expected[place - 1]);
     }
+}
+
+TEST(RaceEarnings, AWalletNearTheLargestIntStopsThereInsteadOfWrapping) {
+    RaceSceneFixture r(RaceOptions{.opponentsPerRoad = 5});
+    r.f.store.SetInt(kCreditsTotal, std::numeric_limits<int>::max() - 10);
+    r.Begin();
+    r.Run(1);
+    r.check->position = 1;
+    r.earnings->RaceEarnings();
+    EXPECT_EQ(r.earnings->levelCompletedCoinsTotal, std::numeric_limits<int>::max());
+    EXPECT_EQ(r.f.store.GetInt(kCreditsTotal), std::numeric_limits<int>::max());
 }
 
 TEST(RaceEarnings, SecondOfSixOnAnEmptyStorePaysOntoTheWalletAndLeavesTheWalletAlone) {

@@ -118,12 +118,16 @@ TEST(RaceSetUp, ASceneWithoutLapsRacesThreeInsteadOfEndingAtTheStart) {
 }
 
 TEST(RaceSetUp, NoTemplatesLeavesNoCarAndLogsInsteadOfCrashing) {
-    RaceSceneFixture r;
-    r.race->playerCars.clear();
-    r.Begin();
-    EXPECT_EQ(r.race->PlayerCar, nullptr);
-    EXPECT_TRUE(r.f.log.Contains("no player car template"));
-    r.Run(30);  // the rest of the scene runs without a car
+    for (const int stored : {0, -1, 7}) {
+        SCOPED_TRACE(stored);
+        RaceSceneFixture r;
+        r.f.store.SetInt(kActiveCar, stored);
+        r.race->playerCars.clear();
+        r.Begin();
+        EXPECT_EQ(r.race->PlayerCar, nullptr);
+        EXPECT_TRUE(r.f.log.Contains("no player car template"));
+        r.Run(30);  // the rest of the scene runs without a car
+    }
 }
 
 // With laps = 3 the player crosses the start line four times: the first starts the clocks, the

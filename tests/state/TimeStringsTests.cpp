@@ -33,7 +33,7 @@ TEST(FormatTimeTest, KeepsTheThreePartsApart) {
 }
 
 TEST(FormatTimeTest, TimesNoClockMakesShowAsZero) {
-    const float cases[] = {-0.5f, -75.0f, std::numeric_limits<float>::quiet_NaN(),
+    const float cases[] = {-0.5f, -75.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     for (float t : cases) EXPECT_EQ(FormatTime(t).Joined(), "00:00:00") << t;
 }
