@@ -19,7 +19,7 @@ constexpr float kScrollThreshold = 0.01f;  // scroll movements up to this size a
 }  // namespace
 
 void CameraDefault::OnStart() {
-    Distance = std::clamp(Distance, DistanceMin, DistanceMax);
+    Distance = std::min(std::max(Distance, DistanceMin), DistanceMax);  // an editor may set min > max
     startingDistance = Distance;
     desiredDistance = Distance;
     mouseX = 0.0f;
@@ -50,7 +50,7 @@ void CameraDefault::HandlePlayerInput() {
 
     const float scroll = input.GetAxis(kMouseScrollAxis);
     if (scroll < -kScrollThreshold || scroll > kScrollThreshold)
-        desiredDistance = std::clamp(Distance - scroll * MouseWheelSensitivity, DistanceMin, DistanceMax);
+        desiredDistance = std::min(std::max(Distance - scroll * MouseWheelSensitivity, DistanceMin), DistanceMax);
 }
 
 void CameraDefault::CalculateDesiredPosition() {
@@ -79,7 +79,11 @@ void CameraDefault::UpdatePosition() {
 float CameraDefault::ClampAngle(float angle, float min, float max) {
     if (!std::isfinite(angle)) return std::min(std::max(0.0f, min), max);
     // Whole turns only; fmod first so a huge angle does not take millions of steps.
-    if (std::fabs(angle) > 720.0f) angle = std::fmod(angle, 360.0f);
+    // A whole number of turns ends on ±360 below, as the stepping would leave it.
+    if (std::fabs(angle) > 720.0f) {
+        const float turned = std::fmod(angle, 360.0f);
+        angle = turned == 0.0f ? std::copysign(360.0f, angle) : turned;
+    }
     while (angle < -360.0f || angle > 360.0f) {
         if (angle < -360.0f) angle += 360.0f;
         if (angle > 360.0f) angle -= 360.0f;

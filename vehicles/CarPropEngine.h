@@ -100,7 +100,10 @@ public:
     void OnFixedStep() override;
     // Contacts. Trigger volumes (circuit, brake zones) arrive as trigger hooks; solid things
     // (barriers, terrain, other cars) touching the car's body arrive as collision hooks. Both
-    // kinds follow the same rules, and the physics reports each pair only one way.
+    // kinds follow the same rules, and the physics reports each pair only one way. Flat ground
+    // under the wheels never touches the body (the wheels stand on it by their rays, which
+    // report no contacts), so the off-circuit "Terrain" rule fires where the body itself meets
+    // terrain; the slow-speed and stuck checks recover a car that merely drives on it.
     void OnTriggerBegin(const Contact& contact) override { ContactBegins(contact); }
     void OnTriggerEnd(const Contact& contact) override { ContactEnds(contact); }
     void OnTriggerPersist(const Contact& contact) override { ContactPersists(contact); }

@@ -1,5 +1,5 @@
 #pragma once
-// Draws a node path for the editor and the debug overlay: a closed loop of lines through the
+// Draws a node path for the editor: a closed loop of lines through the
 // active objects below this one (depth first, as the drivers read it) and a small wire sphere
 // at every node. No effect in play; without a drawer (headless) nothing happens.
 #include <vector>

@@ -102,6 +102,15 @@ void Engine::ApplyPendingLoad() {
                  ActiveSceneName());
         return;
     }
+    // A background load still under way was asked for from the scene being left: it must not
+    // switch over the scene loaded now, a frame later.
+    if (backgroundLoad && !backgroundLoad->done) {
+        backgroundLoad->result.reset();
+        backgroundLoad->done = true;
+        backgroundLoad->failed = true;
+        log.Info("scene load: the background load of scene " + std::to_string(backgroundLoad->index) +
+                 " gave way to scene " + std::to_string(index));
+    }
     SwitchTo(std::move(next));
 }
 

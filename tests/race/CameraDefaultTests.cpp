@@ -174,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CameraDefaultClampAngle,
                                            ClampCase{360.0f, -400.0f, 400.0f, 360.0f},  // within ±360 stays
                                            ClampCase{-361.0f, -400.0f, 400.0f, -1.0f},
                                            ClampCase{1e9f, -40.0f, 80.0f, 80.0f},  // huge but finite: still a number
+                                           ClampCase{1080.0f, -400.0f, 400.0f, 360.0f},  // whole turns end on 360
+                                           ClampCase{-1080.0f, -400.0f, 400.0f, -360.0f},
+                                           ClampCase{1000.0f, -400.0f, 400.0f, 280.0f},
                                            ClampCase{100.0f, -40.0f, 80.0f, 80.0f},
                                            ClampCase{-100.0f, -40.0f, 80.0f, -40.0f}));
 

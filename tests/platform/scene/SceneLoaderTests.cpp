@@ -178,6 +178,19 @@ TEST(SceneManager, ABackgroundLoadKeepsTheOldSceneRunningUntilReadyAndIsNotStart
     EXPECT_TRUE(again->IsDone());
 }
 
+TEST(SceneManager, ALoadAtOnceAfterABackgroundLoadWinsAndTheBackgroundOneEnds) {
+    Fixture f;
+    TextScenes provider(f.loader);
+    provider.scenes = {{"First", "{}"}, {"Second", "{}"}, {"Third", "{}"}};
+    f.engine.SetSceneProvider(&provider);
+    f.Activate(f.NewScene("First", 0));
+    auto background = f.engine.LoadSceneInBackground(1);
+    f.engine.LoadScene(2);
+    for (int i = 0; i < 10; ++i) f.engine.RunFrame();
+    EXPECT_EQ(f.engine.ActiveSceneName(), "Third");
+    EXPECT_TRUE(background->IsDone());
+}
+
 TEST(SceneManager, UnknownScenesAreOneLineAndTheSceneStays) {
     Fixture f;
     TextScenes provider(f.loader);
