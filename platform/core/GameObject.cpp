@@ -132,7 +132,7 @@ Component& GameObject::AdoptComponent(std::unique_ptr<Component> component, cons
     void GameObject::Method(const Contact& c) {                    \
         for (std::size_t i = 0; i < components.size(); ++i) {      \
             Component* comp = components[i].get();                 \
-            if (comp->IsEnabled() && comp->started) comp->Hook(c); \
+            if (comp->started && comp->IsActiveAndEnabled()) comp->Hook(c); \
         }                                                          \
     }
 RACER_SEND(SendTriggerBegin, OnTriggerBegin)

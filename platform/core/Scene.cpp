@@ -223,6 +223,8 @@ void Scene::RunPendingStarts() {
 void Scene::RunFixedStep() {
     RunPendingStarts();
     fixedList.ForEach([](Component& c) { c.OnFixedStep(); });
+    // Shown during the hooks above: started before the physics reports its first contacts.
+    RunPendingStarts();
     const float dt = engine->Time().FixedDelta();
     for (std::size_t i = 0; i < systems.size(); ++i) systems[i].system->FixedStep(dt);
     routines.RunFixedStepPass();
@@ -236,6 +238,7 @@ void Scene::RunFrame() {
 }
 
 void Scene::RunLateFrame() {
+    RunPendingStarts();  // shown during the frame: started before its first late frame
     lateList.ForEach([](Component& c) { c.OnLateFrame(); });
 }
 

@@ -115,6 +115,7 @@ void PhysicsBody::SetKinematic(bool on) {
 }
 
 void PhysicsBody::AddForce(const glm::vec3& f, ForceMode mode) {
+    if (!simulated) return;  // out of the world (hidden): nothing to push
     switch (mode) {
         case ForceMode::Force: body->applyCentralForce(ToBt(f)); break;
         case ForceMode::Acceleration: body->applyCentralForce(ToBt(f * mass)); break;
@@ -126,6 +127,7 @@ void PhysicsBody::AddForce(const glm::vec3& f, ForceMode mode) {
 void PhysicsBody::AddRelativeForce(const glm::vec3& localForce, ForceMode mode) { AddForce(Rotation() * localForce, mode); }
 
 void PhysicsBody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& worldPoint, ForceMode mode) {
+    if (!simulated) return;  // out of the world (hidden): nothing to push
     const btVector3 rel = ToBt(worldPoint) - body->getCenterOfMassPosition();
     switch (mode) {
         case ForceMode::Force: body->applyForce(ToBt(f), rel); break;
@@ -136,6 +138,7 @@ void PhysicsBody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& worldP
 }
 
 void PhysicsBody::AddTorque(const glm::vec3& t, ForceMode mode) {
+    if (!simulated) return;  // out of the world (hidden): nothing to push
     switch (mode) {
         case ForceMode::Force: body->applyTorque(ToBt(t)); break;
         case ForceMode::Impulse: body->applyTorqueImpulse(ToBt(t)); break;

@@ -189,6 +189,8 @@ void PhysicsSystem::FixedStep(float dt) {
         w->CopySettings(wheel.settings);
         wheel.settings.radius = std::max(0.01f, wheel.settings.radius);
         wheel.settings.mass = std::max(0.01f, wheel.settings.mass);
+        wheel.settings.suspensionDistance = std::max(0.0f, wheel.settings.suspensionDistance);
+        wheel.settings.targetPosition = std::clamp(wheel.settings.targetPosition, 0.0f, 1.0f);
         wheel.motorTorque = w->motorTorque;
         wheel.brakeTorque = w->brakeTorque;
         wheel.SetSteerAngle(w->steerAngle);
@@ -217,6 +219,9 @@ void PhysicsSystem::Dispatch(const ContactEvent& e) {
     auto* ca = static_cast<Collider*>(e.a->user);
     auto* cb = static_cast<Collider*>(e.b->user);
     if (!ca || !cb) return;
+    // A hook earlier in this dispatch may have switched a collider off (or hidden its object):
+    // its pairs are dropped without a word, as when that happens between steps.
+    if (!e.a->IsEnabled() || !e.b->IsEnabled()) return;
     // Trigger hooks name the other collider's object; collision hooks the other body's object
     // when it has one (the car, not the child its collider sits on), as game code expects.
     auto otherObject = [&e](Collider* c) -> GameObject* {

@@ -44,8 +44,9 @@ struct TyreSolve {
 // the peak the tyre slides with the curve's value, never more than stops the slip.
 TyreSolve Solve(double u0, double k, double speed, double load, const FrictionCurve& curve) {
     const double reportSpeed = std::max(speed, kSlipReferenceSpeed);
-    if (load <= 0.0 || curve.stiffness <= 0.0f || !(k > 0.0)) return {0.0, u0 / reportSpeed};
     const double peak = load * curve.Peak();
+    // No grip at all (a curve whose peak is 0 included): no force, and the slip as it is.
+    if (load <= 0.0 || curve.stiffness <= 0.0f || !(k > 0.0) || !(peak > 0.0)) return {0.0, u0 / reportSpeed};
     const double es = std::max(1e-4, double(curve.extremumSlip));
     const double a = peak / es;  // N per unit slip on the rising part
     const double solved = speed < kStaticSpeed ? u0 / k : a * u0 / (speed + a * k);

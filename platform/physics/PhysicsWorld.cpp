@@ -128,6 +128,8 @@ void PhysicsWorld::DestroyBody(PhysicsBody* b) {
 void PhysicsWorld::SetBodySimulated(PhysicsBody& b, bool on) {
     if (b.simulated == on) return;
     b.simulated = on;
+    // Forces pushed while it was out of the world must not land all at once when it comes back.
+    b.body->clearForces();
     if (on) {
         dynamics->addRigidBody(b.body.get());
         b.body->setActivationState(DISABLE_DEACTIVATION);

@@ -85,6 +85,34 @@ TEST(Lifecycle, ShowingAnObjectEnablesItAndStartsItOnceBeforeItsNextFrame) {
     EXPECT_EQ(j[1], "O:enable");
 }
 
+// Shown from a frame hook: started before the late frame of that same frame.
+struct LateRecorder final : Component {
+    std::vector<std::string>* journal = nullptr;
+    void OnStart() override { journal->push_back("start"); }
+    void OnLateFrame() override { journal->push_back("late"); }
+};
+struct ShowsInItsFrame final : Component {
+    GameObject* target = nullptr;
+    void OnFrame() override {
+        if (target && !target->ActiveSelf()) target->SetActive(true);
+    }
+};
+
+TEST(Lifecycle, AnObjectShownDuringAFrameStartsBeforeItsFirstLateFrame) {
+    std::vector<std::string> j;
+    EngineFixture f;
+    auto scene = f.NewScene();
+    GameObject& camera = scene->CreateObject("Camera");
+    camera.AddComponent<LateRecorder>().journal = &j;
+    camera.SetActive(false);
+    scene->CreateObject("Switch").AddComponent<ShowsInItsFrame>().target = &camera;
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(2);
+    ASSERT_GE(j.size(), 2u);
+    EXPECT_EQ(j[0], "start");
+    EXPECT_EQ(j[1], "late");
+}
+
 TEST(Lifecycle, HidingAParentHidesItsChildrenAndQueriesSkipThem) {
     EngineFixture f;
     auto scene = f.NewScene();

@@ -96,6 +96,50 @@ TEST_F(BindingTest, CarDrivesThroughTriggerVolumesAndBothSidesHearIt) {
     (void)s;
 }
 
+// Hides its object at the first contact it hears.
+struct HideOnContact final : Component {
+    void OnTriggerBegin(const Contact&) override { Object().SetActive(false); }
+};
+
+// Within one step's contacts: once a hook hides the car, the rest of that step's contacts of the
+// car are dropped (on both sides), as when it is hidden between steps.
+TEST_F(BindingTest, AHookThatHidesTheCarDropsItsOtherContactsOfThatStep) {
+    Ground();
+    auto& a = Volume("VolA", {0, 1, 0}, {20, 4, 20}).AddComponent<ContactRecorder>();
+    auto& b = Volume("VolB", {0, 1, 0}, {20, 4, 20}).AddComponent<ContactRecorder>();
+    GameObject& car = Car({0, 0.42f, 0});
+    car.AddComponent<HideOnContact>();  // after the recorder: the first contact is still recorded
+    auto* recorder = car.GetComponent<ContactRecorder>();
+    f.Activate(std::move(scene));
+    f.engine.RunFor(0.5f);
+    EXPECT_FALSE(car.ActiveSelf());
+    EXPECT_EQ(recorder->seen.size(), 1u);
+    EXPECT_EQ(a.seen.size() + b.seen.size(), 1u) << "no begin for a pair that was dropped";
+}
+
+// Shown by a fixed-step hook while standing in a volume: its components have started by the
+// time the physics of that step reports the first contact.
+struct ShowsInItsStep final : Component {
+    GameObject* target = nullptr;
+    void OnFixedStep() override {
+        if (target && !target->ActiveSelf()) target->SetActive(true);
+    }
+};
+
+TEST_F(BindingTest, ACarShownInAFixedStepHearsItsFirstContact) {
+    Ground();
+    Volume("Circuit", {0, 1, 0}, {20, 4, 20});
+    GameObject& car = Car({0, 0.42f, 0});
+    car.SetActive(false);
+    scene->CreateObject("Switch").AddComponent<ShowsInItsStep>().target = &car;
+    auto* recorder = car.GetComponent<ContactRecorder>();
+    f.Activate(std::move(scene));
+    f.engine.RunFor(0.5f);
+    ASSERT_TRUE(car.ActiveSelf());
+    ASSERT_FALSE(recorder->seen.empty());
+    EXPECT_EQ(recorder->seen.front(), "trigger begin Circuit");
+}
+
 TEST_F(BindingTest, TeleportingTheObjectMovesTheBody) {
     Ground();
     GameObject& box = scene->CreateObject("Crate");

@@ -157,6 +157,18 @@ TEST_F(WheelTest, AnyTorqueStaysFinite) {
     }
 }
 
+// A curve without grip (peak 0) gives no force and a finite slip for the game to read.
+TEST_F(WheelTest, ACurveWithoutGripReportsAFiniteSlip) {
+    CarRig car = SettledCar({0.4f, 0.0f, 0.8f, 0.0f, 1.0f});
+    car.body->SetVelocity({0, 0, 10});
+    StepFor(world, 0.2f);
+    for (PhysicsWheel* w : car.wheels) {
+        ASSERT_TRUE(w->IsGrounded());
+        EXPECT_TRUE(std::isfinite(w->Contact().forwardSlip));
+        EXPECT_TRUE(std::isfinite(w->Contact().sidewaysSlip));
+    }
+}
+
 TEST_F(WheelTest, AirborneWheelReportsNoContactAndKeepsSpinning) {
     BodySettings b;
     b.mass = 500;

@@ -113,6 +113,22 @@ TEST_F(WorldTest, ForceOffTheCentreOfMassSpinsTheBodyAndCentreOfMassKeepsPose) {
     EXPECT_GT(glm::length(b->AngularVelocity()), 0.01f);
 }
 
+// A body out of the world (its object hidden) takes no pushes: none land when it comes back.
+TEST_F(WorldTest, ABodyOutOfTheWorldTakesNoForces) {
+    PhysicsBody* body = Ball({0, 10, 0}, 0.5f, false);
+    world.SetBodySimulated(*body, false);
+    for (int i = 0; i < 50; ++i) {
+        body->AddForce({1000, 0, 0});
+        body->AddForceAtPosition({0, 0, 1000}, {0, 10.5f, 0});
+        body->AddTorque({0, 1000, 0});
+        world.Step(0.02f);
+    }
+    world.SetBodySimulated(*body, true);
+    world.Step(0.02f);
+    EXPECT_LT(glm::length(body->Velocity()), 1e-4f);
+    EXPECT_LT(glm::length(body->AngularVelocity()), 1e-4f);
+}
+
 TEST_F(WorldTest, SolidContactBeginsPersistsAndEndsOncePerPair) {
     PhysicsCollider* ground = StaticBox({0, -0.5f, 0}, {10, 1, 10});
     PhysicsBody* ball = Ball({0, 0.49f, 0});
