@@ -154,14 +154,22 @@ void FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>>::Remap(T
     if (!v) return;
     auto it = m.find(&v->Object());
     if (it == m.end()) return;
-    // The copy has the same components in the same order: pick the one at the same index.
-    const auto& from = v->Object().Components();
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        if (from[i].get() == v) {
-            v = static_cast<T*>(it->second->Components()[i].get());
+    // The k-th component of its type on the original is the k-th of that type on the copy (a
+    // component that could not be copied shifts the others' places, not their order by type).
+    const ComponentType& type = v->Type();
+    int k = 0;
+    for (const auto& c : v->Object().Components()) {
+        if (c.get() == v) break;
+        if (&c->Type() == &type) ++k;
+    }
+    for (const auto& c : it->second->Components()) {
+        if (&c->Type() != &type) continue;
+        if (k-- == 0) {
+            v = static_cast<T*>(c.get());
             return;
         }
     }
+    v = nullptr;  // left out of the copy: better none than another component
 }
 
 }  // namespace racer

@@ -158,13 +158,18 @@ struct Pointer final : Component {
     Pointer* peer = nullptr;
 };
 
+// A component type that cannot be copied: left out of template copies.
+struct NoCopy final : Component {};
+
 TEST(Lifecycle, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
     EngineFixture f;
     ComponentTypeOf<Pointer>().Field("target", &Pointer::target).Field("peer", &Pointer::peer);
+    ComponentTypeOf<NoCopy>().clone = nullptr;
     auto scene = f.NewScene();
     GameObject& outside = scene->CreateObject("Outside");
     GameObject& tmpl = scene->CreateObject("Car");
     GameObject& wheel = tmpl.CreateChild("Wheel");
+    wheel.AddComponent<NoCopy>();  // its absence from the copy must not shift the reference below
     auto& p = tmpl.AddComponent<Pointer>();
     auto& q = wheel.AddComponent<Pointer>();
     p.target = &wheel;
