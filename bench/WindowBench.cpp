@@ -10,8 +10,13 @@
 //   drawlist_ms  the scene drawer's Collect: camera, items, trees, smoke and skid marks
 //   gl_ms        handing the lists to GL and the software rasteriser finishing the frame
 //                (glFinish), 3D and widgets; this is Mesa's work, not the game's
+// The second run of each level (finish 0) draws as the game does, swapping without glFinish,
+// and gives rss_kb_per_frame: how much the process's peak memory grew per frame (about 0 when
+// the frames in flight are bounded; the timings of that run are not comparable).
 // Run: bench_WindowBench (it chooses the offscreen driver unless SDL_VIDEODRIVER is set)
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,8 +49,15 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+long PeakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void BM_RaceFrameInWindow(benchmark::State& state) {
     const int quality = static_cast<int>(state.range(0));
+    const bool finish = state.range(1) != 0;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Logger log;
     log.SetEchoToStderr(false);
@@ -84,7 +96,7 @@ void BM_RaceFrameInWindow(benchmark::State& state) {
             const auto t1 = Clock::now();
             drawer.Submit();
             widgets.Draw(scene, size);
-            glFinish();
+            if (finish) glFinish();
             const auto t2 = Clock::now();
             collect += t1 - t0;
             gl += t2 - t1;
@@ -104,6 +116,7 @@ void BM_RaceFrameInWindow(benchmark::State& state) {
 
         collect = gl = render = {};
         Clock::duration frames{};
+        const long rssBefore = PeakRssKb();
         for (auto _ : state) {
             const auto t0 = Clock::now();
             engine.RunFrame();
@@ -111,6 +124,7 @@ void BM_RaceFrameInWindow(benchmark::State& state) {
             window.SwapBuffers();
         }
         const double n = static_cast<double>(state.iterations());
+        state.counters["rss_kb_per_frame"] = static_cast<double>(PeakRssKb() - rssBefore) / n;
         const double logic = (Ms(frames) - Ms(render)) / n;
         state.counters["logic_ms"] = logic;
         state.counters["drawlist_ms"] = Ms(collect) / n;
@@ -124,7 +138,12 @@ void BM_RaceFrameInWindow(benchmark::State& state) {
     window.Close();
 }
 
-BENCHMARK(BM_RaceFrameInWindow)->Arg(0)->Arg(1)->Arg(2)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RaceFrameInWindow)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"quality", "finish"})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace racer

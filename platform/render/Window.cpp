@@ -69,6 +69,7 @@ bool Window::Open(const std::string& title, int width, int height, Logger& logge
 
 void Window::Close() {
     if (context) {
+        DropFences();
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
         context = nullptr;
@@ -94,7 +95,25 @@ bool Window::PollEvent(SDL_Event& event) {
 }
 
 void Window::SwapBuffers() {
-    if (window) SDL_GL_SwapWindow(window);
+    if (!window) return;
+    SDL_GL_SwapWindow(window);
+    if (!context) return;
+    // Wait for the frame before last (it is usually long done), then mark this one.
+    auto& slot = framesInFlight[nextFrameSlot];
+    if (slot) {
+        auto fence = static_cast<GLsync>(slot);
+        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
+        glDeleteSync(fence);
+    }
+    slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    nextFrameSlot ^= 1;
+}
+
+void Window::DropFences() {
+    for (void*& slot : framesInFlight) {
+        if (slot) glDeleteSync(static_cast<GLsync>(slot));
+        slot = nullptr;
+    }
 }
 
 glm::ivec2 Window::DrawableSize() const {

@@ -33,7 +33,9 @@ public:
     /// True once the user asked to close the window or quit the program.
     bool CloseRequested() const { return closeRequested; }
 
-    /// Shows the frame drawn since the last swap.
+    /// Shows the frame drawn since the last swap. At most two frames are left in flight: a
+    /// driver that queues without end (Mesa's threaded software GL with no read-back in the
+    /// frame) would otherwise keep every frame's buffers alive and grow without bound.
     void SwapBuffers();
 
     /// Size of the default framebuffer in pixels (larger than WindowSize on high-DPI).
@@ -60,6 +62,9 @@ private:
     Logger* log = nullptr;
     bool videoStarted = false;
     bool closeRequested = false;
+    void* framesInFlight[2] = {nullptr, nullptr};  // GLsync of the last two frames swapped
+    int nextFrameSlot = 0;
+    void DropFences();
 };
 
 }  // namespace racer
