@@ -127,7 +127,12 @@ void GameController::ReleaseCars() {
         if (driver) driver->controlsEnabled = true;
 }
 
-void GameController::Pause() { pause = !pause; }
+void GameController::Pause() {
+    pause = !pause;
+    // Resuming (Escape, a gamepad's Start) answers an open quit question with "no": it must not
+    // stay up over a running race.
+    if (!pause && quitMenu && quitMenu->ActiveSelf()) QuitCancel();
+}
 
 void GameController::SoundOption() {
     if (soundStatus == 1) {

@@ -179,6 +179,17 @@ TEST(ShippedRaceScene, WhileTheQuitQuestionIsOpenThePausePanelWaits) {
     r.f.engine.RunFrame();
     EXPECT_GT(r.f.engine.Time().TimeScale(), 0.0f);
     EXPECT_FALSE(r.f.engine.QuitRequested());
+
+    // Resuming another way (the HUD's pause button, as Escape presses it) answers "no".
+    r.Find<GameController>()->Pause();
+    r.f.engine.RunFrame();
+    button("Canvas/PauseMenu/Quit")->Click();
+    r.f.engine.RunFrame();
+    button("Canvas/HUD/PauseButton")->Click();
+    r.f.engine.RunFrame();
+    EXPECT_GT(r.f.engine.Time().TimeScale(), 0.0f);
+    EXPECT_FALSE(r.S().FindObject("Canvas/QuitMenu")->ActiveSelf());
+    EXPECT_TRUE(r.S().FindObject("Canvas/PauseMenu")->GetComponent<WidgetGroup>()->interactable);
 }
 
 TEST(ShippedRaceScene, CountdownReleasesTheCarsAndTheEndPanelButtonsReachTheGameControl) {
