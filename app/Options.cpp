@@ -68,6 +68,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.frames = n;
         } else if (a == "--state-dir") {
             if (!needValue(i, a, o.stateDir)) return std::nullopt;
+            if (o.stateDir.empty()) {
+                // Empty would silently mean the player's own folder.
+                error = "--state-dir needs a folder, not an empty path";
+                return std::nullopt;
+            }
         } else if (a == "--data-dir") {
             if (!needValue(i, a, o.dataDir)) return std::nullopt;
         } else if (a == "--scene") {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -62,6 +63,13 @@ int RunRacer(int argc, char** argv) {
 
     Logger log;
     const std::string stateDir = o.stateDir.empty() ? DefaultStateDir() : o.stateDir;
+    // Only reading: a folder without saved state (a mistyped path) is said so and left as it
+    // is, rather than made into an empty store that looks like "nothing stored".
+    const bool onlyDump = o.dumpState && o.setState.empty();
+    if (onlyDump && !std::filesystem::exists(std::filesystem::path(stateDir) / "state.db")) {
+        std::fprintf(stderr, "racer: no saved state in %s\n", stateDir.c_str());
+        return 0;
+    }
     std::unique_ptr<Store> store = SqliteStore::Open(stateDir, log);
     log.OpenFile(stateDir + "/racer.log");
 

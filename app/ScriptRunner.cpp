@@ -83,9 +83,15 @@ void ScriptRunner::Step(Engine& engine) {
             GameObject* o = scene ? scene->FindObject(c.text) : nullptr;
             Button* b = o ? o->GetComponent<Button>() : nullptr;
             Toggle* t = o ? o->GetComponent<Toggle>() : nullptr;
-            if (b) b->Click();
-            else if (t) t->Click();
-            else engine.Log().Info("script: line " + std::to_string(c.line) + ": no button or toggle at " + c.text);
+            // A press that cannot land (hidden, or not taking input yet) says so: a script that
+            // pressed too early would otherwise wait silently until its time runs out.
+            const bool takes = b ? b->IsInteractable() : t && t->IsInteractable();
+            if (!b && !t) engine.Log().Info("script: line " + std::to_string(c.line) + ": no button or toggle at " + c.text);
+            else if (!takes)
+                engine.Log().Info("script: line " + std::to_string(c.line) + ": " + c.text +
+                                  " is hidden or not taking input; the press does nothing");
+            else if (b) b->Click();
+            else t->Click();
         } else if (c.verb == "quit") {
             engine.Quit();
         }

@@ -171,6 +171,14 @@ void GameController::ChangeControlMethod() {
 }
 
 void GameController::StartRace() {
+    // A stored circuit the race could not use (none stored, or out of range after damage) was
+    // raced as the race set-up's fallback: the next race follows that circuit, not the stored
+    // number, or "next race" would replay the same circuit for ever. (The main menu's 0, none
+    // chosen yet, still leads to circuit 1.)
+    if (!IsValidCircuit(levelSelected)) {
+        const RaceController* race = InMainMenu() ? nullptr : Scene().Find<RaceController>();
+        levelSelected = race && IsValidCircuit(race->currentLevel) ? race->currentLevel : 0;
+    }
     levelSelected = levelSelected == kLastCircuit ? kFirstCircuit : levelSelected + 1;
     Prefs().SetInt(kLevelChosen, levelSelected);
     const int active = Engine().ActiveSceneIndex();

@@ -27,6 +27,16 @@ TEST(CommandLine, SetStateWritesAndDumpStatePrintsEveryKeyWithItsType) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(CommandLine, DumpStateOfAFolderWithoutStateSaysSoAndCreatesNothing) {
+    const std::string missing = MakeTempDir() + "/typo";
+    auto dump = RunRacer({"--state-dir", missing, "--dump-state"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.out, "");
+    EXPECT_NE(dump.err.find("no saved state in"), std::string::npos) << dump.err;
+    struct stat st{};
+    EXPECT_NE(::stat(missing.c_str(), &st), 0) << "the folder was created";
+}
+
 TEST(CommandLine, HeadlessRunOfTheFirstSceneIsBoundedAndExitsZero) {
     const std::string dir = MakeTempDir();
     auto r = RunRacer({"--headless", "--state-dir", dir, "--max-seconds", "3"});
@@ -54,6 +64,7 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
         {{"--set-state", "Credits=double:1"}, "type must be int, float or string"},
         {{"--headless", "--state-dir", dir, "--scene", "Nowhere"}, "no scene named \"Nowhere\""},
         {{"--headless", "--state-dir", dir, "--scene", "99"}, "no scene with build index 99"},
+        {{"--headless", "--state-dir", ""}, "--state-dir needs a folder"},
     };
     for (const auto& c : cases) {
         auto r = RunRacer(c.args);

@@ -120,7 +120,8 @@ TEST_P(GameControllerNextRace, AdvancesTheCircuitAndReloadsTheRaceScene) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameControllerNextRace,
                          ::testing::Values(NextRaceCase{1, 2}, NextRaceCase{2, 3}, NextRaceCase{3, 1},
-                                           NextRaceCase{-1, 1}));
+                                           // Nothing usable stored: circuit 1 was raced, so 2 is next.
+                                           NextRaceCase{-1, 2}, NextRaceCase{0, 2}, NextRaceCase{99, 2}));
 
 TEST(GameControllerRace, RestartReloadsTheSameCircuitAndMainMenuLoadsItByName) {
     {
