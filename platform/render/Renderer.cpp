@@ -71,7 +71,10 @@ void main() {
     float facing = max(dot(normal, uSunDirection), 0.0);
     vBase = albedo.rgb * mix(uAmbientColor, vec3(1.0), aEmissive);
     vSun = albedo.rgb * uSunColor * (facing * (1.0 - aEmissive));
-    vShadowCoord = (uLightMatrix * world).xyz;
+    // Looked up a little off the surface, more so the more it turns from the sun: faces at a
+    // grazing angle to the light would otherwise shadow themselves in stripes and saw-teeth.
+    vec3 lifted = world.xyz + normal * (0.02 + 0.08 * (1.0 - facing));
+    vShadowCoord = (uLightMatrix * vec4(lifted, 1.0)).xyz;
     vFromCamera = world.xyz - uCameraPosition;
     vAlpha = albedo.a;
     gl_Position = uViewProjection * world;
