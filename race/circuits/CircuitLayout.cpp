@@ -86,6 +86,18 @@ bool SegmentsIntersect(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& 
     return ((d1 > 0.0f) != (d2 > 0.0f)) && ((d3 > 0.0f) != (d4 > 0.0f));
 }
 
+// Bounds of a segment on the ground plane. Segments whose bounds are apart cannot cross: most
+// pairs of a long loop are ruled out by this cheap test.
+struct FlatBounds {
+    float minX, maxX, minZ, maxZ;
+    FlatBounds(const Vec3& a, const Vec3& b)
+        : minX(std::min(a.x, b.x)), maxX(std::max(a.x, b.x)), minZ(std::min(a.z, b.z)), maxZ(std::max(a.z, b.z)) {}
+    bool Apart(const Vec3& c, const Vec3& d) const {
+        return std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.z, d.z) < minZ ||
+               std::min(c.z, d.z) > maxZ;
+    }
+};
+
 // Finds a crossing between two segments of a closed polyline, skipping segments whose
 // indices are within `skip` of each other around the loop. Returns the crossing's
 // first segment start, or -1.
@@ -94,15 +106,12 @@ int FindSelfCrossing(const std::vector<Vec3>& loop, int skip) {
     for (int i = 0; i < n; ++i) {
         const Vec3& a = loop[i];
         const Vec3& b = loop[(i + 1) % n];
-        const float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
-        const float minZ = std::min(a.z, b.z), maxZ = std::max(a.z, b.z);
+        const FlatBounds ab(a, b);
         for (int j = i + skip + 1; j < n; ++j) {
             if (n - (j - i) <= skip) break;  // neighbours across the wrap
             const Vec3& c = loop[j];
             const Vec3& d = loop[(j + 1) % n];
-            if (std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.z, d.z) < minZ ||
-                std::min(c.z, d.z) > maxZ)
-                continue;
+            if (ab.Apart(c, d)) continue;
             if (SegmentsIntersect(a, b, c, d)) return i;
         }
     }
@@ -116,15 +125,11 @@ int FindCrossing(const std::vector<Vec3>& first, const std::vector<Vec3>& second
     for (int i = 0; i < n; ++i) {
         const Vec3& a = first[i];
         const Vec3& b = first[(i + 1) % n];
-        const float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
-        const float minZ = std::min(a.z, b.z), maxZ = std::max(a.z, b.z);
+        const FlatBounds ab(a, b);
         for (int j = 0; j < m; ++j) {
             const Vec3& c = second[j];
             const Vec3& d = second[(j + 1) % m];
-            // Segments whose bounds are apart cannot cross (most pairs: cheap to rule out).
-            if (std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.z, d.z) < minZ ||
-                std::min(c.z, d.z) > maxZ)
-                continue;
+            if (ab.Apart(c, d)) continue;
             if (SegmentsIntersect(a, b, c, d)) return i;
         }
     }

@@ -101,45 +101,41 @@ TEST(OpponentSensors, WideRayIsCastOnlyWhenBothLongRaysMiss) {
     EXPECT_NEAR(car.driver->targetSteerAngle, -9.0f, 1e-3f);
 }
 
-TEST(OpponentSensors, TheCarsOwnBodyIsNeverAnObstacle) {
-    // Sensor points just in front of the chassis (its front face is at z = 2): the wide rays
-    // reach back into the car's own nose, on a layer the editor's mask does not exclude.
-    EngineFixture f;
+// Sensor points just in front of the chassis (its front face is at z = 2): the wide rays reach
+// back into the car's own nose, on a layer the editor's mask does not exclude. `peg`, if set,
+// is an "Enemy" post placed there; the fan is cast once the blinking is over.
+CarPropEngine& CastFromInsideTheNose(EngineFixture& f, float sensorLength, const Vec3* peg) {
     auto scene = f.NewScene();
     GameObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     car.driver->layerMask = 0;
     car.driver->frontSensorPosition = Vec3(0.0f, 0.2f, 2.1f);
+    car.driver->sensorLength = sensorLength;
+    if (peg) AddBox(*scene, "Peg", "Enemy", *peg, kPeg);
     f.Activate(std::move(scene));
     RunGameSeconds(f, 1.5f);  // blinking over: the chassis is back in the world
-    ASSERT_TRUE(car.chassis->IsEnabled());
-
+    EXPECT_TRUE(car.chassis->IsEnabled());
     car.driver->currentSpeed = 50.0f;
     car.driver->Sensors();
     car.driver->ApplySteer();
-    EXPECT_FALSE(car.driver->avoiding);
-    EXPECT_NEAR(car.driver->targetSteerAngle, kPathTarget, 1e-3f);
+    return *car.driver;
+}
+
+TEST(OpponentSensors, TheCarsOwnBodyIsNeverAnObstacle) {
+    EngineFixture f;
+    const CarPropEngine& d = CastFromInsideTheNose(f, 3.0f, nullptr);  // the default length
+    EXPECT_FALSE(d.avoiding);
+    EXPECT_NEAR(d.targetSteerAngle, kPathTarget, 1e-3f);
 }
 
 TEST(OpponentSensors, TheWideRaysSeeThroughTheCarsOwnBodyToWhatIsBesideIt) {
-    // As above, with rays long enough for the right wide ray (150 degrees, a quarter of the
-    // length) to leave the car's flank: a peg there, beside the front wheel, is seen.
+    // Rays long enough for the right wide ray (150 degrees, a quarter of the length) to leave
+    // the car's flank: a peg there, beside the front wheel, is seen.
     EngineFixture f;
-    auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
-    TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
-    car.driver->layerMask = 0;
-    car.driver->frontSensorPosition = Vec3(0.0f, 0.2f, 2.1f);
-    car.driver->sensorLength = 12.0f;
-    AddBox(*scene, "Peg", "Enemy", {1.25f, 1, 0.35f}, kPeg);
-    f.Activate(std::move(scene));
-    RunGameSeconds(f, 1.5f);
-    ASSERT_TRUE(car.chassis->IsEnabled());
-
-    car.driver->currentSpeed = 50.0f;
-    car.driver->Sensors();
-    EXPECT_TRUE(car.driver->avoiding);
-    EXPECT_NEAR(car.driver->targetSteerAngle, -9.0f, 1e-3f);
+    const Vec3 peg(1.25f, 1.0f, 0.35f);
+    const CarPropEngine& d = CastFromInsideTheNose(f, 12.0f, &peg);
+    EXPECT_TRUE(d.avoiding);
+    EXPECT_NEAR(d.targetSteerAngle, -9.0f, 1e-3f);
 }
 
 }  // namespace
