@@ -128,12 +128,12 @@ Component& GameObject::AdoptComponent(std::unique_ptr<Component> component, cons
     return ref;
 }
 
-#define RACER_SEND(Method, Hook)                                   \
-    void GameObject::Method(const Contact& c) {                    \
-        for (std::size_t i = 0; i < components.size(); ++i) {      \
-            Component* comp = components[i].get();                 \
+#define RACER_SEND(Method, Hook)                                            \
+    void GameObject::Method(const Contact& c) {                             \
+        for (std::size_t i = 0; i < components.size(); ++i) {               \
+            Component* comp = components[i].get();                          \
             if (comp->started && comp->IsActiveAndEnabled()) comp->Hook(c); \
-        }                                                          \
+        }                                                                   \
     }
 RACER_SEND(SendTriggerBegin, OnTriggerBegin)
 RACER_SEND(SendTriggerPersist, OnTriggerPersist)
