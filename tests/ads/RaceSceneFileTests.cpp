@@ -68,6 +68,17 @@ struct ShippedRaceScene {
     T* Find() { return S().Find<T>(); }
 };
 
+// The scene changes go by build index + 1 and by name: the shipped build order must list the
+// game's scene table exactly.
+TEST(ShippedBuildOrder, ListsTheScenesOfTheSceneTableInOrder) {
+    ShippedRaceScene r;
+    ASSERT_EQ(r.order->SceneCount(), kSceneCount);
+    for (int i = 0; i < kSceneCount; ++i) {
+        EXPECT_EQ(r.order->NameOf(i), kSceneNames[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(r.order->IndexOf(kSceneNames[static_cast<std::size_t>(i)]), i);
+    }
+}
+
 TEST(ShippedRaceScene, LoadsAndSetsUpTheChosenCircuitWithItsCarAndFiveOpponents) {
     ShippedRaceScene r;
     r.f.store.SetInt(kLevelChosen, 2);
