@@ -140,31 +140,23 @@ float Autopilot::Locate(const Vec3& position) {
     int best = -1;
     float bestT = 0.0f;
     float bestDistance = std::numeric_limits<float>::max();
+    auto consider = [&](int piece) {
+        float t = 0.0f;
+        const float d = distanceTo(piece, t);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = piece;
+            bestT = t;
+        }
+    };
     if (located) {
         // Only the pieces near the last one: where two parts of a circuit run side by side, the
         // car must not jump to the other one.
-        for (int k = -1; k <= 4; ++k) {
-            const int piece = ((segment + k) % n + n) % n;
-            float t = 0.0f;
-            const float d = distanceTo(piece, t);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = piece;
-                bestT = t;
-            }
-        }
+        for (int k = -1; k <= 4; ++k) consider(((segment + k) % n + n) % n);
     }
     if (best < 0 || bestDistance > kLostDistance * kLostDistance) {
         bestDistance = std::numeric_limits<float>::max();
-        for (int piece = 0; piece < n; ++piece) {
-            float t = 0.0f;
-            const float d = distanceTo(piece, t);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = piece;
-                bestT = t;
-            }
-        }
+        for (int piece = 0; piece < n; ++piece) consider(piece);
     }
     segment = best;
     return cumulative[best] + bestT * (cumulative[best + 1] - cumulative[best]);

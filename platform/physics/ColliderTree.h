@@ -141,6 +141,10 @@ private:
     /// The cell range [i0, i1] x [j0, j1] of a box, clamped to the grid; false if the box covers
     /// more than kGridSpan cells each way (a long query walks the tree instead) or no grid.
     bool GridRange(const btVector3& low, const btVector3& high, int (&range)[4]) const;
+    /// Every leaf listed in the grid cells of `range` (and every wide leaf) whose box meets
+    /// low..high, once each.
+    template <typename OnLeaf>
+    void ForEachGridLeaf(const int (&range)[4], const btVector3& low, const btVector3& high, OnLeaf&& onLeaf) const;
     /// A new mark for the leaves one query meets (after four billion queries the marks restart).
     unsigned NextStamp() const {
         if (++stamp == 0) {
@@ -207,29 +211,36 @@ inline bool ColliderTree::GridRange(const btVector3& low, const btVector3& high,
     return true;
 }
 
+template <typename OnLeaf>
+void ColliderTree::ForEachGridLeaf(const int (&range)[4], const btVector3& low, const btVector3& high,
+                                   OnLeaf&& onLeaf) const {
+    // Each leaf once per query (a leaf is listed in every cell it overlaps). `low` and `high`
+    // are read at each entry, so a caller may shrink them from inside onLeaf.
+    const unsigned query = NextStamp();
+    auto meet = [&](const GridEntry& e) {
+        if ((e.low.x() > high.x()) | (e.high.x() < low.x()) | (e.low.y() > high.y()) | (e.high.y() < low.y()) |
+            (e.low.z() > high.z()) | (e.high.z() < low.z()))
+            return;
+        if (leafStamp[e.leaf] == query) return;
+        leafStamp[e.leaf] = query;
+        onLeaf(leafColliders[e.leaf]);
+    };
+    for (int j = range[2]; j <= range[3]; ++j)
+        for (int i = range[0]; i <= range[1]; ++i) {
+            const int c = j * gridCount[0] + i;
+            for (int e = gridStart[c]; e < gridStart[c + 1]; ++e) meet(gridEntries[e]);
+        }
+    for (int e = gridWide; e < static_cast<int>(gridEntries.size()); ++e) meet(gridEntries[e]);
+}
+
 template <typename Visit>
 void ColliderTree::Walk(RaySegment& ray, Visit&& visit) const {
     if (stale) Flatten();
     if (wide.empty()) return;
     int range[4];
     if (!ray.clip && GridRange(ray.low, ray.high, range)) {
-        // Each leaf once per ray (a leaf is listed in every cell it overlaps); the ray's bounds
-        // shrink as it finds hits.
-        const unsigned query = NextStamp();
-        auto meet = [&](const GridEntry& e) {
-            if ((e.low.x() > ray.high.x()) | (e.high.x() < ray.low.x()) | (e.low.y() > ray.high.y()) |
-                (e.high.y() < ray.low.y()) | (e.low.z() > ray.high.z()) | (e.high.z() < ray.low.z()))
-                return;
-            if (leafStamp[e.leaf] == query) return;
-            leafStamp[e.leaf] = query;
-            ray.Shorten(visit(leafColliders[e.leaf]));
-        };
-        for (int j = range[2]; j <= range[3]; ++j)
-            for (int i = range[0]; i <= range[1]; ++i) {
-                const int c = j * gridCount[0] + i;
-                for (int e = gridStart[c]; e < gridStart[c + 1]; ++e) meet(gridEntries[e]);
-            }
-        for (int e = gridWide; e < static_cast<int>(gridEntries.size()); ++e) meet(gridEntries[e]);
+        // The ray's bounds shrink as it finds hits: the grid walk reads them as they are.
+        ForEachGridLeaf(range, ray.low, ray.high, [&](PhysicsCollider* c) { ray.Shorten(visit(c)); });
         return;
     }
     int* top = stack.data();
@@ -259,21 +270,7 @@ void ColliderTree::ForEachOverlapping(const btVector3& low, const btVector3& hig
     if (wide.empty()) return;
     int range[4];
     if (GridRange(low, high, range)) {
-        const unsigned query = NextStamp();
-        auto meet = [&](const GridEntry& e) {
-            if ((e.low.x() > high.x()) | (e.high.x() < low.x()) | (e.low.y() > high.y()) | (e.high.y() < low.y()) |
-                (e.low.z() > high.z()) | (e.high.z() < low.z()))
-                return;
-            if (leafStamp[e.leaf] == query) return;
-            leafStamp[e.leaf] = query;
-            visit(leafColliders[e.leaf]);
-        };
-        for (int j = range[2]; j <= range[3]; ++j)
-            for (int i = range[0]; i <= range[1]; ++i) {
-                const int c = j * gridCount[0] + i;
-                for (int e = gridStart[c]; e < gridStart[c + 1]; ++e) meet(gridEntries[e]);
-            }
-        for (int e = gridWide; e < static_cast<int>(gridEntries.size()); ++e) meet(gridEntries[e]);
+        ForEachGridLeaf(range, low, high, visit);
         return;
     }
     int* top = stack.data();

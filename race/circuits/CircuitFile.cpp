@@ -7,47 +7,15 @@
 // "width" is the default road width of points that give none; every CircuitDefinition
 // figure may be given by its field name. Unknown fields are an error, so a misspelt
 // figure cannot be silently ignored.
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
-
+#include "platform/scene/JsonFields.h"
 #include "race/circuits/CircuitLayout.h"
 
 namespace racer {
-namespace {
-
-using Json = nlohmann::json;
-
-bool ReadNumber(const Json& object, const char* key, float& out, bool required, std::string& error,
-                const std::string& where) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        if (required) error = "missing field \"" + std::string(key) + "\"" + where;
-        return !required;
-    }
-    if (!it->is_number()) {
-        error = "field \"" + std::string(key) + "\"" + where + " must be a number";
-        return false;
-    }
-    out = it->get<float>();
-    return true;
-}
-
-}  // namespace
 
 std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, std::string& error) {
-    Json root;
-    try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        error = std::string("malformed JSON: ") + e.what();
-        return std::nullopt;
-    }
-    if (!root.is_object()) {
-        error = "the file must hold one JSON object";
-        return std::nullopt;
-    }
+    error.clear();
+    const std::optional<nlohmann::json> root = ParseJsonObject(text, error);
+    if (!root) return std::nullopt;
     CircuitDefinition def;
     struct Figure {
         const char* key;
@@ -62,53 +30,33 @@ std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, s
         {"brakeZoneLength", &def.brakeZoneLength}, {"cornerGrip", &def.cornerGrip},
         {"gridSpacing", &def.gridSpacing},
     };
-    for (const auto& [key, value] : root.items()) {
-        bool known = key == "name" || key == "width" || key == "points" || key == "comment";
-        for (const Figure& f : figures) known = known || key == f.key;
-        if (!known) {
-            error = "unknown field \"" + key + "\"";
-            return std::nullopt;
-        }
-    }
-    const auto name = root.find("name");
-    if (name == root.end() || !name->is_string()) {
-        error = "missing field \"name\" (a string)";
-        return std::nullopt;
-    }
-    def.name = name->get<std::string>();
-    for (const Figure& f : figures)
-        if (!ReadNumber(root, f.key, *f.value, false, error, "")) return std::nullopt;
+    JsonFieldReader r(*root, "", error);
+    r.Allow("comment");
+    r.Text("name", def.name, true);
+    for (const Figure& f : figures) r.Number(f.key, *f.value);
     float defaultWidth = 0.0f;
-    const bool hasDefaultWidth = root.contains("width");
-    if (!ReadNumber(root, "width", defaultWidth, false, error, "")) return std::nullopt;
-
-    const auto points = root.find("points");
-    if (points == root.end() || !points->is_array()) {
-        error = "missing field \"points\" (an array of control points)";
-        return std::nullopt;
-    }
-    for (size_t i = 0; i < points->size(); ++i) {
-        const Json& p = (*points)[i];
-        const std::string where = " in point " + std::to_string(i);
-        if (!p.is_object()) {
-            error = "point " + std::to_string(i) + " must be an object with \"x\" and \"z\"";
-            return std::nullopt;
-        }
-        for (const auto& [key, value] : p.items()) {
-            if (key != "x" && key != "y" && key != "z" && key != "width") {
-                error = "unknown field \"" + key + "\"" + where;
-                return std::nullopt;
+    const bool hasDefaultWidth = root->contains("width");
+    r.Number("width", defaultWidth);
+    if (const nlohmann::json* points = r.Array("points", true)) {
+        for (size_t i = 0; i < points->size() && r.Ok(); ++i) {
+            const nlohmann::json& p = (*points)[i];
+            if (!p.is_object()) {
+                error = "point " + std::to_string(i) + " must be an object with \"x\" and \"z\"";
+                break;
             }
+            CircuitControlPoint point;
+            point.width = defaultWidth;
+            JsonFieldReader pr(p, " in point " + std::to_string(i), error);
+            pr.Number("x", point.position.x, true);
+            pr.Number("z", point.position.z, true);
+            pr.Number("y", point.position.y);
+            pr.Number("width", point.width, !hasDefaultWidth);
+            pr.Finish();
+            def.points.push_back(point);
         }
-        CircuitControlPoint point;
-        point.width = defaultWidth;
-        if (!ReadNumber(p, "x", point.position.x, true, error, where) ||
-            !ReadNumber(p, "z", point.position.z, true, error, where) ||
-            !ReadNumber(p, "y", point.position.y, false, error, where) ||
-            !ReadNumber(p, "width", point.width, !hasDefaultWidth, error, where))
-            return std::nullopt;
-        def.points.push_back(point);
     }
+    r.Finish();
+    if (!error.empty()) return std::nullopt;
     return def;
 }
 
@@ -137,14 +85,12 @@ std::optional<CircuitLayout> LoadCircuitText(std::string_view text, const std::s
 }
 
 std::optional<CircuitLayout> ReadCircuitFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadTextFile(path, text)) {
         error = "circuit: " + path + ": cannot open the file";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return BuildFromText(text.str(), path, error);
+    return BuildFromText(text, path, error);
 }
 
 std::optional<CircuitLayout> LoadCircuitFile(const std::string& path, Logger& log) {

@@ -1,112 +1,18 @@
 #include "vehicles/cars/CarSpec.h"
 
-#include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "platform/scene/JsonFields.h"
 
 namespace racer {
 namespace {
 
 using Json = nlohmann::json;
 
-// Reads the fields of one JSON object into a record. The first problem wins: later calls
-// do nothing, and Finish() reports any field nobody asked for, so a misspelt name is an
-// error rather than a silently ignored figure.
-class FieldReader {
-public:
-    FieldReader(const Json& object, std::string where, std::string& error)
-        : object(object), where(std::move(where)), error(error) {}
-
-    bool Ok() const { return error.empty(); }
-
-    void Number(const char* key, float& out, bool required = false) {
-        const Json* v = Find(key, required);
-        if (!v) return;
-        if (!v->is_number()) return Fail("field \"" + std::string(key) + "\"" + where + " must be a number");
-        out = v->get<float>();
-        if (!std::isfinite(out)) Fail("field \"" + std::string(key) + "\"" + where + " must be finite");
-    }
-    void Integer(const char* key, int& out, bool required = false) {
-        const Json* v = Find(key, required);
-        if (!v) return;
-        if (!v->is_number_integer()) return Fail("field \"" + std::string(key) + "\"" + where + " must be a whole number");
-        out = v->get<int>();
-    }
-    void Text(const char* key, std::string& out, bool required = false) {
-        const Json* v = Find(key, required);
-        if (!v) return;
-        if (!v->is_string()) return Fail("field \"" + std::string(key) + "\"" + where + " must be a string");
-        out = v->get<std::string>();
-    }
-    void Vector(const char* key, Vec3& out, bool required = false) {
-        const Json* v = Find(key, required);
-        if (!v) return;
-        if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() || !(*v)[2].is_number())
-            return Fail("field \"" + std::string(key) + "\"" + where + " must be [x, y, z]");
-        out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
-    }
-    /// Picks one of the names; stores its index.
-    void Choice(const char* key, int& out, std::initializer_list<const char*> names) {
-        const Json* v = Find(key, false);
-        if (!v) return;
-        int index = 0;
-        for (const char* name : names) {
-            if (v->is_string() && v->get<std::string>() == name) {
-                out = index;
-                return;
-            }
-            ++index;
-        }
-        std::string list;
-        for (const char* name : names) list += (list.empty() ? "" : ", ") + std::string(name);
-        Fail("field \"" + std::string(key) + "\"" + where + " must be one of " + list);
-    }
-    /// A nested object, or null when absent (an error if required).
-    const Json* Object(const char* key, bool required = false) {
-        const Json* v = Find(key, required);
-        if (v && !v->is_object()) {
-            Fail("field \"" + std::string(key) + "\"" + where + " must be an object");
-            return nullptr;
-        }
-        return v;
-    }
-    void Check(bool condition, const std::string& problem) {
-        if (Ok() && !condition) Fail(problem + where);
-    }
-    void Finish() {
-        if (!Ok()) return;
-        for (const auto& [key, value] : object.items())
-            if (!seen.count(key)) return Fail("unknown field \"" + key + "\"" + where);
-    }
-
-private:
-    const Json* Find(const char* key, bool required) {
-        if (!Ok()) return nullptr;
-        seen.insert(key);
-        const auto it = object.find(key);
-        if (it == object.end()) {
-            if (required) Fail("missing field \"" + std::string(key) + "\"" + where);
-            return nullptr;
-        }
-        return &*it;
-    }
-    void Fail(const std::string& problem) {
-        if (Ok()) error = problem;
-    }
-
-    const Json& object;
-    std::string where;
-    std::string& error;
-    std::set<std::string> seen;
-};
-
-void ReadCurve(FieldReader& parent, const char* key, FrictionCurve& curve, const std::string& where, std::string& error) {
+void ReadCurve(JsonFieldReader& parent, const char* key, FrictionCurve& curve, const std::string& where, std::string& error) {
     const Json* json = parent.Object(key);
     if (!json) return;
-    FieldReader r(*json, " in " + std::string(key) + where, error);
+    JsonFieldReader r(*json, " in " + std::string(key) + where, error);
     r.Number("extremumSlip", curve.extremumSlip);
     r.Number("extremumValue", curve.extremumValue);
     r.Number("asymptoteSlip", curve.asymptoteSlip);
@@ -120,7 +26,7 @@ void ReadCurve(FieldReader& parent, const char* key, FrictionCurve& curve, const
 }
 
 void ReadWheel(const Json& json, WheelSpec& wheel, const std::string& where, std::string& error) {
-    FieldReader r(json, where, error);
+    JsonFieldReader r(json, where, error);
     r.Vector("position", wheel.position);
     r.Number("radius", wheel.radius);
     r.Number("width", wheel.width);
@@ -153,26 +59,17 @@ void CheckWheel(const WheelSpec& w, int index, std::string& error) {
 
 std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
     error.clear();
-    Json root;
-    try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        error = std::string("malformed JSON: ") + e.what();
-        return std::nullopt;
-    }
-    if (!root.is_object()) {
-        error = "the file must hold one JSON object";
-        return std::nullopt;
-    }
+    const std::optional<Json> root = ParseJsonObject(text, error);
+    if (!root) return std::nullopt;
     CarSpec car;
-    FieldReader r(root, "", error);
+    JsonFieldReader r(*root, "", error);
     r.Text("displayName", car.displayName, true);
     r.Integer("carNumber", car.carNumber);
     r.Integer("price", car.price);
     r.Vector("paint", car.paint);
     r.Vector("cameraTarget", car.cameraTarget);
     if (const Json* ratings = r.Object("ratings")) {
-        FieldReader rr(*ratings, " in ratings", error);
+        JsonFieldReader rr(*ratings, " in ratings", error);
         rr.Integer("speed", car.ratings.speed, true);
         rr.Integer("power", car.ratings.power, true);
         rr.Integer("steering", car.ratings.steering, true);
@@ -181,13 +78,13 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
         rr.Finish();
     }
     if (const Json* lights = r.Object("brakeLights")) {
-        FieldReader lr(*lights, " in brakeLights", error);
+        JsonFieldReader lr(*lights, " in brakeLights", error);
         lr.Vector("left", car.brakeLights[0], true);
         lr.Vector("right", car.brakeLights[1], true);
         lr.Finish();
     }
     if (const Json* body = r.Object("body", true)) {
-        FieldReader br(*body, " in body", error);
+        JsonFieldReader br(*body, " in body", error);
         br.Vector("size", car.body.size, true);
         br.Vector("centre", car.body.centre);
         br.Number("mass", car.body.mass, true);
@@ -203,7 +100,7 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
     WheelSpec defaults;
     if (const Json* shared = r.Object("wheelDefaults")) ReadWheel(*shared, defaults, " in wheelDefaults", error);
     if (const Json* wheels = r.Object("wheels", true)) {
-        FieldReader wr(*wheels, " in wheels", error);
+        JsonFieldReader wr(*wheels, " in wheels", error);
         for (int i = 0; i < 4; ++i) {
             const std::string name(kWheelNames[i]);
             car.wheels[i] = defaults;
@@ -226,7 +123,7 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
             "a car needs exactly one of \"controller\" (a showroom car) or \"engine\" (the opponent car)");
     if (controller && error.empty()) {
         CarControllerFigures f;
-        FieldReader cr(*controller, " in controller", error);
+        JsonFieldReader cr(*controller, " in controller", error);
         cr.Choice("m_CarDriveType", f.m_CarDriveType, {"FrontWheelDrive", "RearWheelDrive", "FourWheelDrive"});
         cr.Number("m_MaximumSteerAngle", f.m_MaximumSteerAngle, true);
         cr.Number("m_SteerHelper", f.m_SteerHelper, true);
@@ -255,7 +152,7 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
     }
     if (engine && error.empty()) {
         CarPropEngineFigures f;
-        FieldReader er(*engine, " in engine", error);
+        JsonFieldReader er(*engine, " in engine", error);
         er.Number("maxSteerAngle", f.maxSteerAngle);
         er.Number("turnSpeed", f.turnSpeed);
         er.Number("maxMotorTorque", f.maxMotorTorque);
@@ -281,22 +178,9 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
     return car;
 }
 
-namespace {
-
-bool ReadText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return true;
-}
-
-}  // namespace
-
 std::optional<CarSpec> ReadCarFile(const std::string& path, std::string& error) {
     std::string text;
-    if (!ReadText(path, text)) {
+    if (!ReadTextFile(path, text)) {
         error = "cars: " + path + ": cannot open the file";
         return std::nullopt;
     }
@@ -321,7 +205,7 @@ std::optional<std::vector<CarSpec>> LoadCarList(const std::string& dataDir, Logg
     const std::string folder = dataDir + "/cars/";
     const std::string listPath = folder + "cars.json";
     std::string text;
-    if (!ReadText(listPath, text)) {
+    if (!ReadTextFile(listPath, text)) {
         log.Info("cars: " + listPath + ": cannot open the file");
         return std::nullopt;
     }

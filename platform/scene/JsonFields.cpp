@@ -1,0 +1,116 @@
+#include "platform/scene/JsonFields.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace racer {
+
+using Json = nlohmann::json;
+
+bool ReadTextFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+std::optional<Json> ParseJsonObject(std::string_view text, std::string& error) {
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        error = std::string("malformed JSON: ") + e.what();
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
+        error = "the file must hold one JSON object";
+        return std::nullopt;
+    }
+    return root;
+}
+
+void JsonFieldReader::Number(const char* key, float& out, bool required) {
+    const Json* v = Find(key, required);
+    if (!v) return;
+    if (!v->is_number()) return Fail(Field(key) + " must be a number");
+    out = v->get<float>();
+    if (!std::isfinite(out)) Fail(Field(key) + " must be finite");
+}
+
+void JsonFieldReader::Integer(const char* key, int& out, bool required) {
+    const Json* v = Find(key, required);
+    if (!v) return;
+    if (!v->is_number_integer()) return Fail(Field(key) + " must be a whole number");
+    out = v->get<int>();
+}
+
+void JsonFieldReader::Text(const char* key, std::string& out, bool required) {
+    const Json* v = Find(key, required);
+    if (!v) return;
+    if (!v->is_string()) return Fail(Field(key) + " must be a string");
+    out = v->get<std::string>();
+}
+
+void JsonFieldReader::Vector(const char* key, Vec3& out, bool required) {
+    const Json* v = Find(key, required);
+    if (!v) return;
+    if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() || !(*v)[2].is_number())
+        return Fail(Field(key) + " must be [x, y, z]");
+    out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+}
+
+void JsonFieldReader::Choice(const char* key, int& out, std::initializer_list<const char*> names) {
+    const Json* v = Find(key, false);
+    if (!v) return;
+    int index = 0;
+    for (const char* name : names) {
+        if (v->is_string() && v->get<std::string>() == name) {
+            out = index;
+            return;
+        }
+        ++index;
+    }
+    std::string list;
+    for (const char* name : names) list += (list.empty() ? "" : ", ") + std::string(name);
+    Fail(Field(key) + " must be one of " + list);
+}
+
+const Json* JsonFieldReader::Object(const char* key, bool required) {
+    const Json* v = Find(key, required);
+    if (v && !v->is_object()) {
+        Fail(Field(key) + " must be an object");
+        return nullptr;
+    }
+    return v;
+}
+
+const Json* JsonFieldReader::Array(const char* key, bool required) {
+    const Json* v = Find(key, required);
+    if (v && !v->is_array()) {
+        Fail(Field(key) + " must be an array");
+        return nullptr;
+    }
+    return v;
+}
+
+void JsonFieldReader::Finish() {
+    if (!Ok()) return;
+    for (const auto& [key, value] : object.items())
+        if (!seen.count(key)) return Fail("unknown field \"" + key + "\"" + where);
+}
+
+const Json* JsonFieldReader::Find(const char* key, bool required) {
+    if (!Ok()) return nullptr;
+    seen.insert(key);
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        if (required) Fail("missing field \"" + std::string(key) + "\"" + where);
+        return nullptr;
+    }
+    return &*it;
+}
+
+}  // namespace racer
