@@ -13,9 +13,9 @@ namespace racer {
 void InGameAds::OnStart() {
     gameController = Scene().Find<GameController>();
     raceController = Scene().Find<RaceController>();
-    googleAdsID = Prefs().GetString(kGoogleAdsId);
-    googleInterstitial1 = Prefs().GetString(kGoogleInterstitial1);
-    facebookInterstitial1 = Prefs().GetString(kFacebookInterstitial1);
+    googleAdsID = SavedState().GetString(kGoogleAdsId);
+    googleInterstitial1 = SavedState().GetString(kGoogleInterstitial1);
+    facebookInterstitial1 = SavedState().GetString(kFacebookInterstitial1);
 }
 
 void InGameAds::AdMobInterstitial() {

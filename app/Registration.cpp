@@ -38,7 +38,7 @@ void RegisterAllComponents(ComponentRegistry& r) {
     RegisterAdsComponents(r);
     // Generated circuits and cars get their looks as mesh renderers; headless runs keep them as
     // data and never upload them.
-    const MeshSink looks = [](GameObject& object, MeshData mesh) {
+    const MeshSink looks = [](SceneObject& object, MeshData mesh) {
         auto& renderer = object.AddComponent<MeshRenderer>();
         renderer.SetMesh(std::make_shared<const MeshData>(std::move(mesh)));
     };

@@ -80,7 +80,7 @@ void ScriptRunner::Step(Engine& engine) {
             engine.Input().SetAxis(c.text, InputSource::Script, c.number);
         } else if (c.verb == "press") {
             Scene* scene = engine.ActiveScene();
-            GameObject* o = scene ? scene->FindObject(c.text) : nullptr;
+            SceneObject* o = scene ? scene->FindObject(c.text) : nullptr;
             Button* b = o ? o->GetComponent<Button>() : nullptr;
             Toggle* t = o ? o->GetComponent<Toggle>() : nullptr;
             // A press that cannot land (hidden, or not taking input yet) says so: a script that

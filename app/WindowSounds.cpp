@@ -1,7 +1,7 @@
 #include "app/WindowSounds.h"
 
 #include "platform/audio/AudioSource.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/effects/EngineSound.h"
 #include "platform/effects/WheelEffects.h"
@@ -10,7 +10,7 @@ namespace racer {
 
 namespace {
 
-AudioSource& AddLoop(GameObject& object, const char* clip) {
+AudioSource& AddLoop(SceneObject& object, const char* clip) {
     AudioSource& source = object.AddComponent<AudioSource>();
     source.clip = clip;
     source.loop = true;

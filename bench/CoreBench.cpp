@@ -31,7 +31,7 @@ void BM_HookCalls(benchmark::State& state) {
     Env env;
     auto scene = std::make_unique<Scene>(env.engine, "Bench", 0);
     for (int i = 0; i < 1000; ++i) {
-        GameObject& o = scene->CreateObject("O" + std::to_string(i));
+        SceneObject& o = scene->CreateObject("O" + std::to_string(i));
         for (int c = 0; c < 3; ++c) o.AddComponent<Busy>();
     }
     env.engine.SetActiveScene(std::move(scene));

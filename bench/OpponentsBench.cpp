@@ -46,7 +46,7 @@ struct OpponentField {
         if (!layout || !car) return;
 
         auto scene = std::make_unique<Scene>(engine, "OpponentsBench", 0);
-        GameObject& road = scene->CreateObject("Road3");
+        SceneObject& road = scene->CreateObject("Road3");
         BuiltCircuit circuit;
         std::string error;
         if (!BuildCircuit(road, *layout, CircuitBuildOptions{}, circuit, error)) return;
@@ -56,7 +56,7 @@ struct OpponentField {
             const float distance = layout->length * static_cast<float>(i) / static_cast<float>(carCount);
             const CentreSample at = layout->SampleAt(distance);
             const float lane = (i % 2 == 0 ? -0.2f : 0.2f) * at.width;
-            GameObject& object = scene->CreateObject("Opponent" + std::to_string(i + 1));
+            SceneObject& object = scene->CreateObject("Opponent" + std::to_string(i + 1));
             object.SetLocalPosition(at.position + at.right * lane);
             object.SetLocalRotation(LookRotation(at.forward));
             CarBuildOptions options;

@@ -38,8 +38,8 @@ struct Circuit {
     Logger log;
     std::unique_ptr<PhysicsWorld> world;
     struct Car {
-        PhysicsBody* body;
-        PhysicsWheel* wheels[4];
+        WorldBody* body;
+        WorldWheel* wheels[4];
     };
     std::vector<Car> cars;
 
@@ -138,7 +138,7 @@ struct Circuit {
     void Drive() {
         for (Car& c : cars) {
             const float speed = glm::length(c.body->Velocity());
-            for (PhysicsWheel* w : c.wheels) w->motorTorque = speed < 25.0f ? 300.0f : 0.0f;
+            for (WorldWheel* w : c.wheels) w->motorTorque = speed < 25.0f ? 300.0f : 0.0f;
             c.wheels[0]->SetSteerAngle(-0.5f);
             c.wheels[1]->SetSteerAngle(-0.5f);
         }

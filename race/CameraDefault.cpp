@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/input/InputAxes.h"
 #include "platform/input/InputNames.h"
@@ -70,7 +70,7 @@ void CameraDefault::UpdatePosition() {
     position.y = SmoothDamp(position.y, desiredPosition.y, velY, Y_Smooth, dt);
     position.z = SmoothDamp(position.z, desiredPosition.z, velZ, X_Smooth, dt);
 
-    GameObject& camera = Object();
+    SceneObject& camera = Object();
     camera.SetPosition(position);
     const Vec3 look = TargetLookAt->Position() - position;
     if (glm::dot(look, look) > 1e-12f) camera.SetRotation(LookRotation(look, kUp));

@@ -15,11 +15,11 @@
 
 namespace racer {
 
-class GameObject;
+class SceneObject;
 
 class CameraDefault final : public Component {
 public:
-    GameObject* TargetLookAt = nullptr;  ///< the orbited object (not owned); nothing happens without one
+    SceneObject* TargetLookAt = nullptr;  ///< the orbited object (not owned); nothing happens without one
     float Distance = 0.0f;               ///< m, current (smoothed) orbit distance
     float DistanceMin = 3.0f;            ///< m, nearest orbit distance
     float DistanceMax = 10.0f;           ///< m, farthest orbit distance

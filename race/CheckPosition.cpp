@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "race/EndOfRaceHook.h"
@@ -42,7 +42,7 @@ void CheckPosition::OnStart() {
     position = totalCarsInRace;
 }
 
-void CheckPosition::OnTriggerEnd(const Contact& contact) {
+void CheckPosition::OnTriggerEnd(const ContactReport& contact) {
     const std::string_view tag = contact.OtherTag();
     if (tag == "StartTrigger" && !nodePassed) {
         nodePassed = true;

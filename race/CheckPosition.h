@@ -18,7 +18,7 @@ namespace racer {
 class AIPositionController;
 class CarPropEngine;
 class EndOfRaceHook;
-class GameObject;
+class SceneObject;
 class OnScreenDisplay;
 class RaceController;
 
@@ -26,11 +26,11 @@ class CheckPosition final : public Component {
 public:
     static constexpr float kCheckInterval = 0.2f;  ///< seconds of scaled time between position checks
 
-    GameObject* path = nullptr;                ///< the object tagged "PlayerPath", found at start (not owned)
+    SceneObject* path = nullptr;                ///< the object tagged "PlayerPath", found at start (not owned)
     RaceController* raceController = nullptr;  ///< found at start (not owned)
     OnScreenDisplay* onScreenDisplay = nullptr;///< found at start (not owned)
     EndOfRaceHook* inGameAds = nullptr;        ///< the race's ad component, whose hook ends the race (not owned)
-    std::vector<GameObject*> aiCars;           ///< every active object tagged "Enemy", found at start (not owned)
+    std::vector<SceneObject*> aiCars;           ///< every active object tagged "Enemy", found at start (not owned)
     float extraSpeedForAICars = 0.0f;          ///< editor: speed units added to every opponent's maxSpeed at start
     int totalCarsInRace = 0;                   ///< opponents + 1
     int position = 0;                          ///< the player's race position, 1 = leading
@@ -39,8 +39,8 @@ public:
     float aiCarNodeDistance = 0.0f;            ///< m, opponent under test to the player's target node
     bool isCheckingPosition = false;           ///< a position check runs
     bool hasIncreasedLap = false;              ///< a start-line crossing waits to be counted
-    GameObject* currentNodeGO = nullptr;       ///< nodes[currentNode] (not owned)
-    std::vector<GameObject*> nodes;            ///< the player's node path, built at start (not owned)
+    SceneObject* currentNodeGO = nullptr;       ///< nodes[currentNode] (not owned)
+    std::vector<SceneObject*> nodes;            ///< the player's node path, built at start (not owned)
     int currentNode = 0;                       ///< index in nodes of the node the player heads for
     bool isRaceOver = false;                   ///< the race is over
     bool nodePassed = false;                   ///< a crossing was taken since the last position check
@@ -49,7 +49,7 @@ public:
     /// Lap counting (every frame) and the countdown to the next position check.
     void OnFrame() override;
     /// The player's car left a trigger volume: the start line or a checkpoint.
-    void OnTriggerEnd(const Contact& contact) override;
+    void OnTriggerEnd(const ContactReport& contact) override;
 
     /// The position check: marks opponents the player has passed and clears the marks of those
     /// that passed back, then refreshes the HUD's position.

@@ -22,7 +22,7 @@ void EarningsController::OnStart() {
     } else {
         // Without a wallet the stored total is still the truth; paying onto 0 would lose it.
         Log("EarningsController: no PlayerWealth in the scene; reading \"CreditsTotal\" directly");
-        creditsTotal = Prefs().GetInt(kCreditsTotal, kDefaultCreditsTotal);
+        creditsTotal = SavedState().GetInt(kCreditsTotal, kDefaultCreditsTotal);
     }
     if (!playerRacePosition) Log("EarningsController: no CheckPosition in the scene");
 }
@@ -37,7 +37,7 @@ void EarningsController::RaceEarnings() {
     // wrapping round to a negative wallet.
     const long long total = static_cast<long long>(creditsTotal) + bonusCreditsEarned;
     levelCompletedCoinsTotal = static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
-    Prefs().SetInt(kCreditsTotal, levelCompletedCoinsTotal);
+    SavedState().SetInt(kCreditsTotal, levelCompletedCoinsTotal);
     if (onScreenDisplay) onScreenDisplay->ShowCreditsEarned(creditsTotal, bonusCreditsEarned, levelCompletedCoinsTotal);
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Widgets.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr int kLowestQuality = 0;
 constexpr int kHighestQuality = 2;
 
-void Show(GameObject* object, bool shown) {
+void Show(SceneObject* object, bool shown) {
     if (object) object->SetActive(shown);
 }
 
@@ -38,12 +38,12 @@ bool GameController::InMainMenu() const { return thisScene && thisScene->Name() 
 
 void GameController::OnStart() {
     MutableTime().SetTimeScale(1.0f);
-    levelSelected = Prefs().GetInt(kLevelChosen);
+    levelSelected = SavedState().GetInt(kLevelChosen);
     OSD = Scene().Find<OnScreenDisplay>();
     mainMenuController = Scene().Find<MainMenuPanel>();
     thisScene = Engine().ActiveScene();
 
-    qualitySettings = Prefs().GetInt(kQualitySettings, kDefaultQualitySettings);
+    qualitySettings = SavedState().GetInt(kQualitySettings, kDefaultQualitySettings);
     // The value is used as the engine's quality index; one outside its presets (a damaged
     // store) would index past them.
     if (qualitySettings < kLowestQuality || qualitySettings > kHighestQuality) {
@@ -53,14 +53,14 @@ void GameController::OnStart() {
     }
     if (Engine().Settings().qualityLevel != qualitySettings) Engine().Settings().qualityLevel = qualitySettings;
 
-    controlsSelected = Prefs().GetInt(kControlsSelected, kDefaultControlsSelected);
-    Prefs().SetInt(kControlsSelected, controlsSelected);
+    controlsSelected = SavedState().GetInt(kControlsSelected, kDefaultControlsSelected);
+    SavedState().SetInt(kControlsSelected, controlsSelected);
     if (InMainMenu()) {
         if (controlsSelected == 0) SwitchOn(wheelControlToggle, true);
         else SwitchOn(arrowControlToggle, true);
     }
 
-    soundStatus = Prefs().GetInt(kSoundStatus, kDefaultSoundStatus);
+    soundStatus = SavedState().GetInt(kSoundStatus, kDefaultSoundStatus);
     if (soundStatus == 0) {
         Engine().Settings().audioPaused = true;
         SwitchOn(soundToggle, false);
@@ -78,7 +78,7 @@ void GameController::OnStart() {
 
     if (InMainMenu()) return;
 
-    GameObject* controlSet = nullptr;
+    SceneObject* controlSet = nullptr;
     if (OSD) controlSet = controlsSelected == 0 ? OSD->wheelControl : OSD->arrowControl;
     controlButtons = controlSet ? controlSet->GetComponent<WidgetGroup>() : nullptr;
     if (!controlButtons) Log("GameController: no WidgetGroup on the HUD's control set in use");
@@ -86,7 +86,7 @@ void GameController::OnStart() {
     raceController = Scene().Find<RaceController>();
     carAIControl.clear();
     Scene().FindAll(carAIControl);
-    GameObject* player = Scene().FindWithTag("Player");
+    SceneObject* player = Scene().FindWithTag("Player");
     carController = player ? player->GetComponent<CarController>() : nullptr;
     if (!raceController) Log("GameController: no RaceController in the race scene");
     if (!carController) Log("GameController: no CarController on an object tagged \"Player\"");
@@ -131,7 +131,7 @@ void GameController::Pause() {
     pause = !pause;
     // Resuming (Escape, a gamepad's Start) answers an open quit question with "no": it must not
     // stay up over a running race.
-    if (!pause && quitMenu && quitMenu->ActiveSelf()) QuitCancel();
+    if (!pause && quitMenu && quitMenu->OwnActive()) QuitCancel();
 }
 
 void GameController::SoundOption() {
@@ -144,7 +144,7 @@ void GameController::SoundOption() {
         Engine().Settings().audioPaused = false;
         SwitchOn(soundToggle, true);
     }
-    Prefs().SetInt(kSoundStatus, soundStatus);
+    SavedState().SetInt(kSoundStatus, soundStatus);
 }
 
 void GameController::ChangeQualitySettings() {
@@ -161,13 +161,13 @@ void GameController::ChangeQualitySettings() {
         qualitySettings = 2;
         Engine().Settings().qualityLevel = 2;
     }
-    Prefs().SetInt(kQualitySettings, qualitySettings);
+    SavedState().SetInt(kQualitySettings, qualitySettings);
 }
 
 void GameController::ChangeControlMethod() {
     if (wheelControlToggle && wheelControlToggle->isOn) controlsSelected = 0;
     if (arrowControlToggle && arrowControlToggle->isOn) controlsSelected = 1;
-    Prefs().SetInt(kControlsSelected, controlsSelected);
+    SavedState().SetInt(kControlsSelected, controlsSelected);
 }
 
 void GameController::StartRace() {
@@ -180,7 +180,7 @@ void GameController::StartRace() {
         levelSelected = race && IsValidCircuit(race->currentLevel) ? race->currentLevel : 0;
     }
     levelSelected = levelSelected == kLastCircuit ? kFirstCircuit : levelSelected + 1;
-    Prefs().SetInt(kLevelChosen, levelSelected);
+    SavedState().SetInt(kLevelChosen, levelSelected);
     const int active = Engine().ActiveSceneIndex();
     if (Engine().ActiveSceneName() == kMainMenuSceneName) Engine().LoadScene(active + 1);
     else Engine().LoadScene(active);

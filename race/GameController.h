@@ -21,7 +21,7 @@ namespace racer {
 
 class CarController;
 class CarPropEngine;
-class GameObject;
+class SceneObject;
 class MainMenuPanel;
 class OnScreenDisplay;
 class PlayerWealth;
@@ -44,9 +44,9 @@ public:
     Toggle* hiQualityToggle = nullptr;           ///< editor: quality level 2 (not owned)
     Toggle* wheelControlToggle = nullptr;        ///< editor (main menu): steering-wheel controls (not owned)
     Toggle* arrowControlToggle = nullptr;        ///< editor (main menu): arrow-button controls (not owned)
-    GameObject* pauseMenu = nullptr;             ///< editor (race): the pause panel (not owned)
-    GameObject* pauseBG = nullptr;               ///< editor (race): the pause panel's background (not owned)
-    GameObject* quitMenu = nullptr;              ///< editor: the quit confirmation panel (not owned)
+    SceneObject* pauseMenu = nullptr;             ///< editor (race): the pause panel (not owned)
+    SceneObject* pauseBG = nullptr;               ///< editor (race): the pause panel's background (not owned)
+    SceneObject* quitMenu = nullptr;              ///< editor: the quit confirmation panel (not owned)
     WidgetGroup* controlButtons = nullptr;       ///< the group of the driving control set in use, found at race start (not owned)
     MainMenuPanel* mainMenuController = nullptr; ///< the main menu, found at start; none in the race (not owned)
     class Scene* thisScene = nullptr;            ///< the scene active when the component started (not owned)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/audio/AudioSource.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/physics/RigidBody.h"
@@ -27,12 +27,12 @@ constexpr std::string_view kFinished = "well done!";
 constexpr float kCountdownDigitsFrom = 3.0f;  // seconds of countdown left when "3" appears
 constexpr float kSoundSeconds = 1.0f;         // scaled seconds each digit (and its sound) lasts
 
-WidgetGroup* GroupOf(GameObject* controlSet) { return controlSet ? controlSet->GetComponent<WidgetGroup>() : nullptr; }
+WidgetGroup* GroupOf(SceneObject* controlSet) { return controlSet ? controlSet->GetComponent<WidgetGroup>() : nullptr; }
 
 }  // namespace
 
 void OnScreenDisplay::OnStart() {
-    controlsSelected = Prefs().GetInt(kControlsSelected, controlsSelected);
+    controlsSelected = SavedState().GetInt(kControlsSelected, controlsSelected);
     if (controlsSelected != 0) {
         controlsGroup = GroupOf(arrowControl);
         if (wheelControl) wheelControl->SetActive(false);

@@ -20,7 +20,7 @@ class Button;
 class CarController;
 class CheckPosition;
 class GameController;
-class GameObject;
+class SceneObject;
 class Image;
 class Label;
 class RaceController;
@@ -47,9 +47,9 @@ public:
     Label* speedText = nullptr;             ///< editor: speedometer (not owned)
     Label* lapDisplay = nullptr;            ///< editor: lap counter (not owned)
     Label* positionText = nullptr;          ///< editor: position counter (not owned)
-    GameObject* theCar = nullptr;           ///< the object tagged "Player", found at start (not owned)
-    GameObject* wheelControl = nullptr;     ///< editor: steering-wheel control set, carrying a WidgetGroup (not owned)
-    GameObject* arrowControl = nullptr;     ///< editor: arrow-button control set, carrying a WidgetGroup (not owned)
+    SceneObject* theCar = nullptr;           ///< the object tagged "Player", found at start (not owned)
+    SceneObject* wheelControl = nullptr;     ///< editor: steering-wheel control set, carrying a WidgetGroup (not owned)
+    SceneObject* arrowControl = nullptr;     ///< editor: arrow-button control set, carrying a WidgetGroup (not owned)
     WidgetGroup* controlsGroup = nullptr;   ///< the group of the control set in use, chosen at start (not owned)
     GameController* gameController = nullptr;  ///< found at start (not owned)
     RaceController* raceController = nullptr;  ///< found at start (not owned)

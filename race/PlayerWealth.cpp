@@ -5,10 +5,10 @@
 
 namespace racer {
 
-void PlayerWealth::OnAwake() {
-    creditsInPossession = Prefs().GetInt(kCreditsTotal, kDefaultCreditsTotal);
-    carsInPossession = Prefs().GetInt(kCarsInPossession, kDefaultCarsInPossession);
-    currentActiveCar = Prefs().GetInt(kCurrentCar, kDefaultCurrentCar);
+void PlayerWealth::OnFirstInit() {
+    creditsInPossession = SavedState().GetInt(kCreditsTotal, kDefaultCreditsTotal);
+    carsInPossession = SavedState().GetInt(kCarsInPossession, kDefaultCarsInPossession);
+    currentActiveCar = SavedState().GetInt(kCurrentCar, kDefaultCurrentCar);
 }
 
 }  // namespace racer

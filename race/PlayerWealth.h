@@ -13,7 +13,7 @@ public:
     int currentActiveCar = 0;     ///< car number ("CurrentCar", 1 when absent); nothing writes the key
 
     /// Reads the three fields, in the first-initialisation pass so every start step sees them.
-    void OnAwake() override;
+    void OnFirstInit() override;
 };
 
 }  // namespace racer

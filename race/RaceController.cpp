@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/store/Store.h"
 #include "race/CheckPosition.h"
@@ -30,14 +30,14 @@ void SetTimeStrings(float seconds, std::string& minutes, std::string& secs, std:
 
 }  // namespace
 
-void RaceController::OnAwake() {
+void RaceController::OnFirstInit() {
     // A race of no laps would end at the first start-line crossing with a 0 s race record.
     if (laps < 1) {
         Log("RaceController: laps " + std::to_string(laps) + " is not a race; racing 3 laps");
         laps = 3;
     }
-    currentLevel = Prefs().GetInt(kLevelChosen, kDefaultLevelChosen);
-    activeCar = Prefs().GetInt(kActiveCar);
+    currentLevel = SavedState().GetInt(kLevelChosen, kDefaultLevelChosen);
+    activeCar = SavedState().GetInt(kActiveCar);
 
     // A damaged or older store may hold values the writers never store; a race without a road
     // or a car would be a dead scene, so fall back to the first circuit and the first car.
@@ -54,13 +54,13 @@ void RaceController::OnAwake() {
         activeCar = 0;
     }
 
-    bestLapTime = Prefs().GetFloat(BestLapTimeKey(currentLevel));
-    bestRaceTime = Prefs().GetFloat(BestRaceTimeKey(currentLevel));
+    bestLapTime = SavedState().GetFloat(BestLapTimeKey(currentLevel));
+    bestRaceTime = SavedState().GetFloat(BestRaceTimeKey(currentLevel));
 
     // Road 1, road 2, road 3, in that order: only the chosen one stays on.
-    GameObject* roads[] = {Road1, Road2, Road3};
+    SceneObject* roads[] = {Road1, Road2, Road3};
     for (int n = kFirstCircuit; n <= kLastCircuit; ++n) {
-        GameObject* road = roads[n - kFirstCircuit];
+        SceneObject* road = roads[n - kFirstCircuit];
         if (road) road->SetActive(n == currentLevel);
         else Log("RaceController: Road" + std::to_string(n) + " is not set");
     }
@@ -71,7 +71,7 @@ void RaceController::OnAwake() {
     UpdateBestRaceStrings(bestRaceTime);
 }
 
-GameObject* RaceController::StartPointOf(int circuit) const {
+SceneObject* RaceController::StartPointOf(int circuit) const {
     switch (circuit) {
     case 1: return level1StartPosition;
     case 2: return level2StartPosition;
@@ -88,20 +88,20 @@ void RaceController::PlaceCar(int circuit) {
     }
     Vec3 position{0.0f};
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    if (GameObject* start = StartPointOf(circuit)) {
+    if (SceneObject* start = StartPointOf(circuit)) {
         position = start->Position();
         rotation = start->Rotation();
     } else {
         Log("RaceController: level" + std::to_string(circuit) + "StartPosition is not set; car placed at the origin");
     }
-    PlayerCar = &Scene().Instantiate(*playerCars[static_cast<std::size_t>(activeCar)], position, rotation);
+    PlayerCar = &Scene().CopyTemplate(*playerCars[static_cast<std::size_t>(activeCar)], position, rotation);
     // The templates may be kept switched off in the scene; the race car always drives.
     PlayerCar->SetActive(true);
 }
 
 void RaceController::FindPartners() {
     onScreenDisplay = Scene().Find<OnScreenDisplay>();
-    GameObject* player = Scene().FindWithTag("Player");
+    SceneObject* player = Scene().FindWithTag("Player");
     carController = player ? player->GetComponent<CarController>() : nullptr;
     carAIControl.clear();
     Scene().FindAll(carAIControl);  // active ones only: after the roads were switched
@@ -137,7 +137,7 @@ void RaceController::ResetLapTimer() {
     // currentLap is 1 at the first crossing, where no lap has been driven.
     if ((lapTime < bestLapTime || bestLapTime == 0.0f) && currentLap > 1) {
         bestLapTime = lapTime;
-        Prefs().SetFloat(BestLapTimeKey(currentLevel), bestLapTime);
+        SavedState().SetFloat(BestLapTimeKey(currentLevel), bestLapTime);
         UpdateBestLapStrings();
     }
     lapTime = 0.0f;
@@ -156,7 +156,7 @@ void RaceController::EndRace() {
     // The record does not depend on the place: a last place that beats the time is a record.
     if (raceTime < bestRaceTime || bestRaceTime <= kNoRaceRecordAtOrBelow) {
         UpdateBestRaceStrings(raceTime);
-        Prefs().SetFloat(BestRaceTimeKey(currentLevel), raceTime);
+        SavedState().SetFloat(BestRaceTimeKey(currentLevel), raceTime);
         if (onScreenDisplay) onScreenDisplay->EndRaceInfoNewRecord();
     } else if (onScreenDisplay) {
         onScreenDisplay->EndRaceInfo();

@@ -16,19 +16,19 @@ class CarController;
 class CarPropEngine;
 class CheckPosition;
 class EarningsController;
-class GameObject;
+class SceneObject;
 class OnScreenDisplay;
 
 class RaceController final : public Component {
 public:
     int activeCar = 0;                         ///< car index raced with ("ActiveCar"), 0-based
-    GameObject* level1StartPosition = nullptr; ///< editor: start point of circuit 1 (not owned)
-    GameObject* level2StartPosition = nullptr; ///< editor: start point of circuit 2 (not owned)
-    GameObject* level3StartPosition = nullptr; ///< editor: start point of circuit 3 (not owned)
-    GameObject* Road1 = nullptr;               ///< editor: road of circuit 1; active only on circuit 1 (not owned)
-    GameObject* Road2 = nullptr;               ///< editor: road of circuit 2 (not owned)
-    GameObject* Road3 = nullptr;               ///< editor: road of circuit 3 (not owned)
-    std::vector<GameObject*> playerCars;       ///< editor: player car templates by car index, showroom order (not owned)
+    SceneObject* level1StartPosition = nullptr; ///< editor: start point of circuit 1 (not owned)
+    SceneObject* level2StartPosition = nullptr; ///< editor: start point of circuit 2 (not owned)
+    SceneObject* level3StartPosition = nullptr; ///< editor: start point of circuit 3 (not owned)
+    SceneObject* Road1 = nullptr;               ///< editor: road of circuit 1; active only on circuit 1 (not owned)
+    SceneObject* Road2 = nullptr;               ///< editor: road of circuit 2 (not owned)
+    SceneObject* Road3 = nullptr;               ///< editor: road of circuit 3 (not owned)
+    std::vector<SceneObject*> playerCars;       ///< editor: player car templates by car index, showroom order (not owned)
     int laps = 3;                              ///< laps of a race, >= 1
     int currentLap = 0;                        ///< 0 before the first start-line crossing, then 1..laps
     float raceTime = 0.0f;                     ///< race clock, seconds of real time
@@ -47,12 +47,12 @@ public:
     std::vector<CarPropEngine*> carAIControl;        ///< every active opponent driver, found at set-up (not owned)
     EarningsController* earningsController = nullptr; ///< found at set-up (not owned)
     CheckPosition* checkPosition = nullptr;          ///< the tracker on the placed car, found at set-up (not owned)
-    GameObject* PlayerCar = nullptr;                 ///< the copy of the chosen car placed at set-up (the scene owns it)
+    SceneObject* PlayerCar = nullptr;                 ///< the copy of the chosen car placed at set-up (the scene owns it)
     int currentLevel = 0;                            ///< circuit number of this race, 1..3
 
     /// Race set-up, in the first-initialisation pass so that every start step finds the chosen
     /// road switched on and the player's car placed.
-    void OnAwake() override;
+    void OnFirstInit() override;
     /// Clock step: while the clocks run, both advance by the real duration of the fixed step.
     void OnFixedStep() override;
 
@@ -64,7 +64,7 @@ public:
     void EndRace();
 
 private:
-    GameObject* StartPointOf(int circuit) const;
+    SceneObject* StartPointOf(int circuit) const;
     void PlaceCar(int circuit);
     void FindPartners();
     void UpdateBestLapStrings();

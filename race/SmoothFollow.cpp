@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kTargetTag = "Target";
 
 // Heading about the vertical axis in degrees, 0..360, from the horizontal part of forward.
-float Heading(const GameObject& object) {
+float Heading(const SceneObject& object) {
     const Vec3 f = object.Forward();
     if (f.x * f.x + f.z * f.z < 1e-12f) return object.EulerAngles().y;  // looking straight up or down
     const float degrees = glm::degrees(std::atan2(f.x, f.z));
@@ -44,7 +44,7 @@ void SmoothFollow::OnLateFrame() {
     const float wantedHeading = Heading(*target);
     const float wantedHeight = targetPosition.y + height;
 
-    GameObject& camera = Object();
+    SceneObject& camera = Object();
     const float heading = LerpAngle(Heading(camera), wantedHeading, rotationDamping * dt);
     const float cameraHeight = LerpClamped(camera.Position().y, wantedHeight, heightDamping * dt);
 

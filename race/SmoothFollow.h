@@ -10,11 +10,11 @@
 
 namespace racer {
 
-class GameObject;
+class SceneObject;
 
 class SmoothFollow final : public Component {
 public:
-    GameObject* target = nullptr;  ///< the followed object, found by the tag "Target" (not owned)
+    SceneObject* target = nullptr;  ///< the followed object, found by the tag "Target" (not owned)
     float distance = 7.0f;         ///< m, horizontal distance behind the target
     float height = 1.0f;           ///< m above the target
     float heightDamping = 2.5f;    ///< 1/s, rate of the height following

@@ -1,6 +1,6 @@
 #include "vehicles/AIPositionController.h"
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "vehicles/CarPropEngine.h"
 
 namespace racer {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/InputAxes.h"
@@ -40,7 +40,7 @@ float ClosestOnPiece(const Vec3& p, const Vec3& a, const Vec3& b) {
 
 void Autopilot::OnStart() { Acquire(); }
 
-void Autopilot::OnDisable() {
+void Autopilot::OnBecameInactive() {
     // A source that stops feeding must not leave its last axes held.
     Input().ClearSource(InputSource::Autopilot);
 }
@@ -60,7 +60,7 @@ bool Autopilot::Acquire() {
         }
     }
     if (!pathObject) {
-        GameObject* found = Scene().FindWithTag(pathTag);
+        SceneObject* found = Scene().FindWithTag(pathTag);
         // A path already found unusable is not read (nor logged) again.
         if (found && found != rejectedPath) {
             pathObject = found;
@@ -75,7 +75,7 @@ bool Autopilot::Acquire() {
 
 bool Autopilot::BuildPath() {
     // Sized once here, between steps; the per-step code only reads these.
-    std::vector<GameObject*> objects;
+    std::vector<SceneObject*> objects;
     pathObject->CollectActiveDescendants(objects);
     if (objects.size() < 2) {
         Log("Autopilot: path \"" + pathObject->Name() + "\" has fewer than two active nodes");
@@ -83,7 +83,7 @@ bool Autopilot::BuildPath() {
     }
     nodes.clear();
     nodes.reserve(objects.size());
-    for (GameObject* o : objects) nodes.push_back(o->Position());
+    for (SceneObject* o : objects) nodes.push_back(o->Position());
     cumulative.assign(nodes.size() + 1, 0.0f);
     for (std::size_t i = 0; i < nodes.size(); ++i)
         cumulative[i + 1] = cumulative[i] + glm::length(nodes[(i + 1) % nodes.size()] - nodes[i]);

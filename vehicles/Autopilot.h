@@ -25,7 +25,7 @@
 namespace racer {
 
 class CarController;
-class GameObject;
+class SceneObject;
 class RigidBody;
 
 class Autopilot final : public Component {
@@ -49,10 +49,10 @@ public:
 
     void OnStart() override;
     void OnFixedStep() override;
-    void OnDisable() override;
+    void OnBecameInactive() override;
 
     /// The car being driven, or null while none is found (not owned).
-    GameObject* Car() const { return car; }
+    SceneObject* Car() const { return car; }
     /// Number of nodes of the path in use (0 while none is found).
     int NodeCount() const { return static_cast<int>(nodes.size()); }
     /// m, length of the closed path.
@@ -83,11 +83,11 @@ private:
     Vec3 PointNear(float distance, int& piece) const;
     void WriteAxes(float horizontal, float vertical);
 
-    GameObject* car = nullptr;
+    SceneObject* car = nullptr;
     CarController* controller = nullptr;
     RigidBody* body = nullptr;
-    GameObject* pathObject = nullptr;
-    GameObject* rejectedPath = nullptr;  // found with fewer than two nodes
+    SceneObject* pathObject = nullptr;
+    SceneObject* rejectedPath = nullptr;  // found with fewer than two nodes
     std::vector<Vec3> nodes;        // node positions, world m
     std::vector<float> cumulative;  // m from node 0 to node i; one more entry: the whole loop
     float pathLength = 0.0f;

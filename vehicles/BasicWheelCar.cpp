@@ -1,9 +1,9 @@
 #include "vehicles/BasicWheelCar.h"
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/input/InputAxes.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 
 namespace racer {
 
@@ -31,7 +31,7 @@ void BasicWheelCar::OnFixedStep() {
     const float torque = Input().GetAxis("Vertical") * maxTorque;
     for (int i = 0; i < 2; ++i)
         if (physicsWheels[i]) physicsWheels[i]->steerAngle = steer;
-    for (WheelCollider* wheel : physicsWheels)
+    for (PhysicsWheel* wheel : physicsWheels)
         if (wheel) wheel->motorTorque = torque;
 }
 

@@ -7,17 +7,17 @@
 
 namespace racer {
 
-class GameObject;
+class SceneObject;
 class RigidBody;
-class WheelCollider;
+class PhysicsWheel;
 
 class BasicWheelCar final : public Component {
 public:
     float maxTorque = 500.0f;                     ///< N·m per wheel at full "Vertical"
     float maxSteerAngle = 45.0f;                  ///< degrees at full "Horizontal"
-    GameObject* t_CenterOfMass = nullptr;         ///< editor: marks the centre of mass by its local position (not owned)
-    std::array<GameObject*, 4> wheelMesh{};       ///< editor: visible wheels FL FR RL RR (not owned)
-    std::array<WheelCollider*, 4> physicsWheels{}; ///< editor: physics wheels FL FR RL RR (not owned)
+    SceneObject* t_CenterOfMass = nullptr;         ///< editor: marks the centre of mass by its local position (not owned)
+    std::array<SceneObject*, 4> wheelMesh{};       ///< editor: visible wheels FL FR RL RR (not owned)
+    std::array<PhysicsWheel*, 4> physicsWheels{}; ///< editor: physics wheels FL FR RL RR (not owned)
     RigidBody* body = nullptr;                    ///< the car's rigid body, set at start (not owned)
 
     void OnStart() override;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/effects/WheelEffects.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 
 namespace racer {
 
@@ -33,7 +33,7 @@ float InverseLerp(float a, float b, float value) {
 }
 
 // Heading about the world up axis, degrees in [0, 360): the yaw of the forward axis.
-float HeadingDegrees(const GameObject& object) {
+float HeadingDegrees(const SceneObject& object) {
     const Vec3 f = object.Forward();
     float yaw = glm::degrees(std::atan2(f.x, f.z));
     if (yaw < 0.0f) yaw += 360.0f;
@@ -42,7 +42,7 @@ float HeadingDegrees(const GameObject& object) {
 }
 
 // The wheel's ground contact this step; a zero normal (and the physics' slips) when airborne.
-WheelContact GroundHit(const WheelCollider& wheel) {
+WheelContact GroundHit(const PhysicsWheel& wheel) {
     WheelContact hit;
     wheel.GetGroundHit(hit);
     return hit;
@@ -121,7 +121,7 @@ void CarController::ApplyDrive(float accel, float footbrake) {
     switch (m_CarDriveType) {
         case CarDriveType::FourWheelDrive: {
             const float thrustTorque = accel * (m_CurrentTorque / 4.0f);
-            for (WheelCollider* wheel : m_Wheels) {
+            for (PhysicsWheel* wheel : m_Wheels) {
                 if (!wheel) continue;
                 wheel->motorTorque = thrustTorque;
                 wheel->brakeTorque = 0.0f;
@@ -148,7 +148,7 @@ void CarController::ApplyDrive(float accel, float footbrake) {
 
     const Vec3 velocity = m_Body ? m_Body->Velocity() : Vec3(0.0f);
     const bool movingAhead = AngleBetween(Object().Forward(), velocity) < kReverseAngleDegrees;
-    for (WheelCollider* wheel : m_Wheels) {
+    for (PhysicsWheel* wheel : m_Wheels) {
         if (!wheel) continue;
         if (movingAhead) {
             wheel->brakeTorque = m_BrakeTorque * footbrake;
@@ -174,7 +174,7 @@ void CarController::CapSpeed() {
 }
 
 void CarController::SteerHelper() {
-    for (WheelCollider* wheel : m_Wheels) {
+    for (PhysicsWheel* wheel : m_Wheels) {
         if (!wheel) return;
         // An airborne wheel means the car cannot be steered by its tyres: no help this step.
         if (GroundHit(*wheel).normal == Vec3(0.0f)) return;
@@ -246,7 +246,7 @@ void CarController::CheckForWheelSpin() {
 void CarController::TractionControl() {
     switch (m_CarDriveType) {
         case CarDriveType::FourWheelDrive:
-            for (WheelCollider* wheel : m_Wheels)
+            for (PhysicsWheel* wheel : m_Wheels)
                 if (wheel) AdjustTorque(GroundHit(*wheel).forwardSlip);
             break;
         case CarDriveType::RearWheelDrive:
@@ -280,7 +280,7 @@ void CarController::SetBodyDrag(float drag) {
     if (m_Body) m_Body->SetDrag(drag);
 }
 
-void CarController::OnTriggerBegin(const Contact& contact) {
+void CarController::OnTriggerBegin(const ContactReport& contact) {
     const std::string_view tag = contact.OtherTag();
     if (tag == "Circuit" && circuitOut) {
         Log("de vuelta al circuito");
@@ -290,13 +290,13 @@ void CarController::OnTriggerBegin(const Contact& contact) {
     if (tag == "Enemy") StartRoutine(CollisionWithCar());
 }
 
-void CarController::OnCollisionBegin(const Contact& contact) {
+void CarController::OnCollisionBegin(const ContactReport& contact) {
     // Opponent cars carry no trigger volume of their own, only a solid body: touching that body
     // is the touch that slows the car down.
     if (contact.OtherTag() == "Enemy") StartRoutine(CollisionWithCar());
 }
 
-void CarController::OnTriggerEnd(const Contact& contact) {
+void CarController::OnTriggerEnd(const ContactReport& contact) {
     // Leaving any circuit volume counts, even while another one still overlaps the car.
     if (contact.OtherTag() == "Circuit") {
         Log("fuera del circuito");

@@ -29,9 +29,9 @@
 
 namespace racer {
 
-class GameObject;
+class SceneObject;
 class RigidBody;
-class WheelCollider;
+class PhysicsWheel;
 class WheelEffects;
 
 /// Which wheels get motor torque and traction control.
@@ -50,8 +50,8 @@ public:
 
     // ---- scene fields (editor), in declaration order ----
     CarDriveType m_CarDriveType = CarDriveType::FourWheelDrive;   ///< driven wheels
-    std::array<WheelCollider*, 4> m_Wheels{};          ///< physics wheels, FL FR RL RR (not owned)
-    std::array<GameObject*, 4> m_WheelMeshes{};        ///< visible wheels put on the physics poses (not owned)
+    std::array<PhysicsWheel*, 4> m_Wheels{};          ///< physics wheels, FL FR RL RR (not owned)
+    std::array<SceneObject*, 4> m_WheelMeshes{};        ///< visible wheels put on the physics poses (not owned)
     std::array<WheelEffects*, 4> m_WheelEffects{};     ///< per-wheel smoke, skid trail, skid sound (not owned)
     Vec3 m_CentreOfMassOffset{0.0f};                   ///< body-local centre of mass, m
     float m_MaximumSteerAngle = 0.0f;   ///< degrees; editor value kept in initialSteerAngle, then set by ApplyDrive
@@ -96,10 +96,10 @@ public:
     CarController(const CarController&) = default;  // copies settings; links are re-pointed by the template copy
 
     void OnStart() override;
-    void OnTriggerBegin(const Contact& contact) override;
-    void OnTriggerEnd(const Contact& contact) override;
+    void OnTriggerBegin(const ContactReport& contact) override;
+    void OnTriggerEnd(const ContactReport& contact) override;
     /// A solid touch of an opponent's body starts the same slowdown as its trigger would.
-    void OnCollisionBegin(const Contact& contact) override;
+    void OnCollisionBegin(const ContactReport& contact) override;
 
     /// One driving step: steering -1..1, accel 0..1, footbrake -1..0 (as the negative of the
     /// brake input), handbrake 0..1; out-of-range inputs are clamped.

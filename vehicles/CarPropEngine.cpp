@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/effects/DebugDraw.h"
@@ -13,7 +13,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "platform/store/Store.h"
 #include "state/SavedStateKeys.h"
 #include "vehicles/GeneralRotation.h"
@@ -67,9 +67,9 @@ struct CarPropEngine::SensorHit {
 // Set-up
 
 void CarPropEngine::OnStart() {
-    GameObject& car = Object();
+    SceneObject& car = Object();
 
-    maxSpeed += Prefs().GetFloat(kDifficultyIncrease);
+    maxSpeed += SavedState().GetFloat(kDifficultyIncrease);
     // The editor lists the layers to ignore; the rays want the layers they may hit.
     layerMask = ~layerMask;
     currentPosition = car.Position();
@@ -82,7 +82,7 @@ void CarPropEngine::OnStart() {
 
     wheelSpins.clear();
     wheelSpins.reserve(wheels.size());
-    for (GameObject* wheel : wheels) {
+    for (SceneObject* wheel : wheels) {
         GeneralRotation* spin = wheel ? wheel->GetComponent<GeneralRotation>() : nullptr;
         if (spin) wheelSpins.push_back(spin);
         else Log("CarPropEngine on \"" + car.Name() + "\": a wheels entry has no GeneralRotation");
@@ -166,7 +166,7 @@ CarPropEngine::HitKind CarPropEngine::CastSensor(const Vec3& start, const Vec3& 
     // looked through, so what lies beside the car is still seen.
     if (!physics->Raycast(start, direction, length, layerMask, result, body)) return HitKind::None;
     // Any other part of the car itself (a collider not on its body) is never an obstacle either.
-    for (const GameObject* o = result.object; o; o = o->Parent())
+    for (const SceneObject* o = result.object; o; o = o->Parent())
         if (o == &Object()) return HitKind::None;
     hit.point = result.point;
     hit.normal = result.normal;
@@ -187,7 +187,7 @@ void CarPropEngine::BrakingCheck(float hitDistance) {
 }
 
 void CarPropEngine::Sensors() {
-    const GameObject& car = Object();
+    const SceneObject& car = Object();
     const Quat rotation = car.Rotation();
     const Vec3 forward = rotation * kForward;
     const Vec3 right = rotation * kRight;
@@ -339,7 +339,7 @@ void CarPropEngine::Braking() {
 
 void CarPropEngine::LerpToSteerAngle() {
     const float t = std::clamp(Time().Delta() * turnSpeed, 0.0f, 1.0f);
-    for (WheelCollider* wheel : {wheelFL, wheelFR}) {
+    for (PhysicsWheel* wheel : {wheelFL, wheelFR}) {
         wheel->steerAngle += (targetSteerAngle - wheel->steerAngle) * t;
     }
 }
@@ -353,7 +353,7 @@ void CarPropEngine::SavePosition() {
 // ---------------------------------------------------------------------------------------------
 // Contacts
 
-void CarPropEngine::ContactBegins(const Contact& contact) {
+void CarPropEngine::ContactBegins(const ContactReport& contact) {
     const std::string_view tag = contact.OtherTag();
     if (tag == "CircuitBarrier" && !hasCollided) {
         hasCollided = true;
@@ -376,7 +376,7 @@ void CarPropEngine::ContactBegins(const Contact& contact) {
     }
 }
 
-void CarPropEngine::ContactEnds(const Contact& contact) {
+void CarPropEngine::ContactEnds(const ContactReport& contact) {
     const std::string_view tag = contact.OtherTag();
     if (tag == "Circuit") {
         circuitOut = true;
@@ -386,7 +386,7 @@ void CarPropEngine::ContactEnds(const Contact& contact) {
     if (tag == "BrakeZone" && !circuitOut) maxSpeed = originalMaxSpeed;
 }
 
-void CarPropEngine::ContactPersists(const Contact& contact) {
+void CarPropEngine::ContactPersists(const ContactReport& contact) {
     const std::string_view tag = contact.OtherTag();
     const bool blocked = (tag == "Terrain" && circuitOut) || tag == "Enemy" || tag == "Player";
     if (blocked && !awaitingRespawn) {
@@ -442,8 +442,8 @@ Routine CarPropEngine::BeginRespawnAtNextNode() {
     const int n = currentNode;
     currentNode = (n + 2) % count;
     previousNode = (n + 1) % count;
-    GameObject* standOn = nodes[previousNode];
-    GameObject* faceTo = nodes[currentNode];
+    SceneObject* standOn = nodes[previousNode];
+    SceneObject* faceTo = nodes[currentNode];
     if (standOn && faceTo) {
         const Vec3 from = standOn->Position();
         const Vec3 direction = faceTo->Position() - from;
@@ -463,13 +463,13 @@ Routine CarPropEngine::ActivateRespawn() {
 }
 
 Routine CarPropEngine::BeginBlinking() {
-    GameObject& car = Object();
+    SceneObject& car = Object();
     // Every collider of the car goes off, then the wheels come back: only they touch the world.
     blinkColliders.clear();
     car.GetComponentsInChildren<Collider>(blinkColliders);
     for (Collider* collider : blinkColliders) collider->SetEnabled(false);
     if (body) body->SetUseGravity(false);
-    for (WheelCollider* wheel : {wheelRR, wheelRL, wheelFR, wheelFL})
+    for (PhysicsWheel* wheel : {wheelRR, wheelRL, wheelFR, wheelFL})
         if (wheel) wheel->SetEnabled(true);
     blinkObjects.clear();
     blinkObjects.push_back(&car);
@@ -477,7 +477,7 @@ Routine CarPropEngine::BeginBlinking() {
     // The renderer's mesh component is the one that offers material slots; finding it by that
     // interface keeps this layer free of the renderer.
     blinkMeshes.clear();
-    for (GameObject* object : blinkObjects)
+    for (SceneObject* object : blinkObjects)
         for (const auto& component : object->Components())
             if (dynamic_cast<MaterialSlots*>(component.get())) blinkMeshes.push_back(component.get());
     co_await WaitSeconds(kBlinkHalfPeriod);
@@ -504,12 +504,12 @@ void CarPropEngine::SetWheelSpin(float degreesPerStep) {
 }
 
 void CarPropEngine::SetMotorTorque(float torque) {
-    for (WheelCollider* wheel : {wheelFL, wheelFR, wheelRL, wheelRR}) wheel->motorTorque = torque;
+    for (PhysicsWheel* wheel : {wheelFL, wheelFR, wheelRL, wheelRR}) wheel->motorTorque = torque;
 }
 
 void CarPropEngine::SetBrakeLights(bool shown) {
-    for (GameObject* light : {brakeLight1, brakeLight2})
-        if (light && light->ActiveSelf() != shown) light->SetActive(shown);
+    for (SceneObject* light : {brakeLight1, brakeLight2})
+        if (light && light->OwnActive() != shown) light->SetActive(shown);
 }
 
 void CarPropEngine::SetMeshesShown(bool shown) {

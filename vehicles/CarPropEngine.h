@@ -31,11 +31,11 @@ namespace racer {
 
 class Collider;
 class DebugDraw;
-class GameObject;
+class SceneObject;
 class GeneralRotation;
 class PhysicsSystem;
 class RigidBody;
-class WheelCollider;
+class PhysicsWheel;
 
 class CarPropEngine final : public Component {
 public:
@@ -49,27 +49,27 @@ public:
     static constexpr float kWheelSpinReverse = 15.0f;        ///< degrees per step of the visible wheels
 
     // ---- scene fields and public state, in declaration order ----
-    GameObject* path = nullptr;         ///< editor: the path object; the active objects below it are the nodes (not owned)
+    SceneObject* path = nullptr;         ///< editor: the path object; the active objects below it are the nodes (not owned)
     float maxSteerAngle = 45.0f;        ///< degrees, current steering limit; rewritten by Drive, ±20 while reversing
     float turnSpeed = 5.0f;             ///< 1/s, rate at which the front wheels approach the target; ±2 while reversing
-    WheelCollider* wheelFL = nullptr;   ///< editor: front-left physics wheel (not owned)
-    WheelCollider* wheelFR = nullptr;   ///< editor: front-right physics wheel (not owned)
-    WheelCollider* wheelRL = nullptr;   ///< editor: rear-left physics wheel (not owned)
-    WheelCollider* wheelRR = nullptr;   ///< editor: rear-right physics wheel (not owned)
+    PhysicsWheel* wheelFL = nullptr;   ///< editor: front-left physics wheel (not owned)
+    PhysicsWheel* wheelFR = nullptr;   ///< editor: front-right physics wheel (not owned)
+    PhysicsWheel* wheelRL = nullptr;   ///< editor: rear-left physics wheel (not owned)
+    PhysicsWheel* wheelRR = nullptr;   ///< editor: rear-right physics wheel (not owned)
     float maxMotorTorque = 80.0f;       ///< N·m on every wheel while accelerating
     float maxBrakeTorque = 150.0f;      ///< N·m on the two rear wheels while braking
     float currentSpeed = 0.0f;          ///< speed units (1.05 × km/h) from the front-left wheel's spin
     float maxSpeed = 100.0f;            ///< speed units, the current limit (brake zones, off-circuit rules)
     Vec3 centerOfMass{0.0f};            ///< editor: car-local centre of mass given to the body at start, m
-    std::vector<GameObject*> wheels;    ///< editor: visible wheels, each with a GeneralRotation (not owned)
-    GameObject* brakeLight1 = nullptr;  ///< editor: a brake-light object, shown or hidden as a whole (not owned)
-    GameObject* brakeLight2 = nullptr;  ///< editor: the other brake-light object (not owned)
+    std::vector<SceneObject*> wheels;    ///< editor: visible wheels, each with a GeneralRotation (not owned)
+    SceneObject* brakeLight1 = nullptr;  ///< editor: a brake-light object, shown or hidden as a whole (not owned)
+    SceneObject* brakeLight2 = nullptr;  ///< editor: the other brake-light object (not owned)
     bool isBraking = false;             ///< an obstacle is close ahead: no torque, rear brakes on
     float sensorLength = 3.0f;          ///< m, length of the long sensor rays
     Vec3 frontSensorPosition{0.0f, 0.2f, 0.5f};  ///< m: z along forward, y along up from the car; x unused
     float frontSideSensorPosition = 0.2f;        ///< m, sideways offset of the right and left sensor points
     float frontSensorAngle = 30.0f;     ///< degrees, yaw of the angled sensor rays
-    std::vector<GameObject*> nodes;     ///< the car's node path, built at start (not owned)
+    std::vector<SceneObject*> nodes;     ///< the car's node path, built at start (not owned)
     int currentNode = 0;                ///< index in nodes of the node driven to
     int previousNode = 0;               ///< index of the last node passed (stuck check)
     bool avoiding = false;              ///< the sensors chose the steering target this step
@@ -104,12 +104,12 @@ public:
     // under the wheels never touches the body (the wheels stand on it by their rays, which
     // report no contacts), so the off-circuit "Terrain" rule fires where the body itself meets
     // terrain; the slow-speed and stuck checks recover a car that merely drives on it.
-    void OnTriggerBegin(const Contact& contact) override { ContactBegins(contact); }
-    void OnTriggerEnd(const Contact& contact) override { ContactEnds(contact); }
-    void OnTriggerPersist(const Contact& contact) override { ContactPersists(contact); }
-    void OnCollisionBegin(const Contact& contact) override { ContactBegins(contact); }
-    void OnCollisionEnd(const Contact& contact) override { ContactEnds(contact); }
-    void OnCollisionPersist(const Contact& contact) override { ContactPersists(contact); }
+    void OnTriggerBegin(const ContactReport& contact) override { ContactBegins(contact); }
+    void OnTriggerEnd(const ContactReport& contact) override { ContactEnds(contact); }
+    void OnTriggerPersist(const ContactReport& contact) override { ContactPersists(contact); }
+    void OnCollisionBegin(const ContactReport& contact) override { ContactBegins(contact); }
+    void OnCollisionEnd(const ContactReport& contact) override { ContactEnds(contact); }
+    void OnCollisionPersist(const ContactReport& contact) override { ContactPersists(contact); }
 
     // ---- driving cycle ----
     void Sensors();                 ///< the seven-ray obstacle fan: avoiding, isBraking, targetSteerAngle
@@ -129,9 +129,9 @@ public:
     Routine BeginBlinking();          ///< flickers with body colliders off and gravity off for 1.2 s
 
 private:
-    void ContactBegins(const Contact& contact);
-    void ContactEnds(const Contact& contact);
-    void ContactPersists(const Contact& contact);
+    void ContactBegins(const ContactReport& contact);
+    void ContactEnds(const ContactReport& contact);
+    void ContactPersists(const ContactReport& contact);
 
     enum class HitKind { None, Ignored, Terrain, Obstacle };
     struct SensorHit;
@@ -152,7 +152,7 @@ private:
     bool canDrive = false;                     // wheels and nodes present (checked once at start)
     // Scratch lists of the blinking spell, reused so a respawn does not grow the heap once warm.
     std::vector<Collider*> blinkColliders;
-    std::vector<GameObject*> blinkObjects;
+    std::vector<SceneObject*> blinkObjects;
     std::vector<Component*> blinkMeshes;  // the mesh renderers among blinkObjects' components
     // The angled and wide rays' directions in car space, made again only when
     // frontSensorAngle changes (four sines and cosines a step otherwise).

@@ -1,6 +1,6 @@
 #include "vehicles/CarUserControl.h"
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/input/InputAxes.h"
 #include "vehicles/CarController.h"
 
@@ -9,7 +9,7 @@ namespace racer {
 CarUserControl::CarUserControl(const CarUserControl& other)
     : Component(other), brakeLight1(other.brakeLight1), brakeLight2(other.brakeLight2) {}
 
-void CarUserControl::OnAwake() {
+void CarUserControl::OnFirstInit() {
     m_Car = Object().GetComponent<CarController>();
     if (!m_Car) Log("CarUserControl on \"" + Object().Name() + "\": no CarController on the same object");
     SetBrakeLights(false);
@@ -28,8 +28,8 @@ void CarUserControl::OnFixedStep() {
 }
 
 void CarUserControl::SetBrakeLights(bool shown) {
-    if (brakeLight1 && brakeLight1->ActiveSelf() != shown) brakeLight1->SetActive(shown);
-    if (brakeLight2 && brakeLight2->ActiveSelf() != shown) brakeLight2->SetActive(shown);
+    if (brakeLight1 && brakeLight1->OwnActive() != shown) brakeLight1->SetActive(shown);
+    if (brakeLight2 && brakeLight2->OwnActive() != shown) brakeLight2->SetActive(shown);
 }
 
 }  // namespace racer

@@ -7,18 +7,18 @@
 namespace racer {
 
 class CarController;
-class GameObject;
+class SceneObject;
 
 class CarUserControl final : public Component {
 public:
     CarController* m_Car = nullptr;    ///< the CarController on this object, found when created (not owned)
-    GameObject* brakeLight1 = nullptr; ///< editor: a brake light object, shown or hidden as a whole (not owned)
-    GameObject* brakeLight2 = nullptr; ///< editor: the other brake light object (not owned)
+    SceneObject* brakeLight1 = nullptr; ///< editor: a brake light object, shown or hidden as a whole (not owned)
+    SceneObject* brakeLight2 = nullptr; ///< editor: the other brake light object (not owned)
 
     CarUserControl() = default;
     CarUserControl(const CarUserControl& other);  // copies the lights; m_Car is found again
 
-    void OnAwake() override;
+    void OnFirstInit() override;
     void OnFixedStep() override;
 
 private:

@@ -1,7 +1,7 @@
 #include "vehicles/CarWheel.h"
 
-#include "platform/core/GameObject.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/PhysicsWheel.h"
 
 namespace racer {
 

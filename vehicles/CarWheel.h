@@ -6,11 +6,11 @@
 
 namespace racer {
 
-class WheelCollider;
+class PhysicsWheel;
 
 class CarWheel final : public Component {
 public:
-    WheelCollider* targetWheel = nullptr;  ///< editor: the physics wheel to follow (not owned)
+    PhysicsWheel* targetWheel = nullptr;  ///< editor: the physics wheel to follow (not owned)
     Vec3 wheelPosition{0.0f};              ///< world m, last position read from targetWheel
     Quat wheelRotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world, last rotation read from targetWheel
 

@@ -1,6 +1,6 @@
 #include "vehicles/OpponentRegistration.h"
 
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "vehicles/AIPositionController.h"
 #include "vehicles/CarPropEngine.h"

@@ -1,6 +1,6 @@
 #include "vehicles/Path.h"
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/effects/DebugDraw.h"
 
 namespace racer {

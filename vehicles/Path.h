@@ -10,14 +10,14 @@
 namespace racer {
 
 class DebugDraw;
-class GameObject;
+class SceneObject;
 
 class Path final : public Component {
 public:
     static constexpr float kNodeSphereRadius = 0.3f;  ///< m
 
     Vec4 lineColor{1.0f, 1.0f, 1.0f, 1.0f};  ///< editor: r g b a, 0..1
-    std::vector<GameObject*> nodes;          ///< rebuilt at every drawing (not owned)
+    std::vector<SceneObject*> nodes;          ///< rebuilt at every drawing (not owned)
 
     /// The drawing pass: colour, then for each node a line from the previous one (the last node
     /// for node 0 when there are two or more, the world origin when it is alone) and a sphere.

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/effects/MaterialSlots.h"
 
 namespace racer {

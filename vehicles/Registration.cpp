@@ -1,7 +1,7 @@
 #include "vehicles/Registration.h"
 
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "platform/effects/WheelEffects.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "vehicles/Autopilot.h"

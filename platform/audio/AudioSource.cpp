@@ -6,7 +6,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipLibrary.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 
 namespace racer {
@@ -29,17 +29,17 @@ AudioSource::AudioSource(const AudioSource& other)
       loop(other.loop),
       volume(other.volume),
       pitch(other.pitch),
-      playOnAwake(other.playOnAwake) {}
+      playWhenActive(other.playWhenActive) {}
 
 AudioSource::~AudioSource() { Unregister(); }
 
-void AudioSource::OnEnable() {
+void AudioSource::OnBecameActive() {
     system = &Scene().System<AudioSystem>();
     system->Add(*this);
-    if (playOnAwake) Play();
+    if (playWhenActive) Play();
 }
 
-void AudioSource::OnDisable() {
+void AudioSource::OnBecameInactive() {
     Stop();
     Unregister();
 }

@@ -34,16 +34,16 @@ public:
     bool loop = false;         ///< starts again from 0 at the clip's end instead of stopping
     float volume = 1.0f;       ///< loudness 0..1 (values outside are clamped when mixed)
     float pitch = 1.0f;        ///< playback rate, 1 = normal; 2 = an octave up and twice as fast; 0..4 (kMaxPitch)
-    bool playOnAwake = false;  ///< plays from the start whenever the component becomes active
+    bool playWhenActive = false;  ///< plays from the start whenever the component becomes active
     float time = 0.0f;         ///< seconds into the clip (0..ClipLength()); writing it seeks
 
     AudioSource() = default;
-    /// Copies the settings (clip, loop, volume, pitch, playOnAwake), not the playing state.
+    /// Copies the settings (clip, loop, volume, pitch, playWhenActive), not the playing state.
     AudioSource(const AudioSource& other);
     ~AudioSource() override;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnBecameActive() override;
+    void OnBecameInactive() override;
 
     /// Plays the clip: resumes where it was if paused, otherwise from the start (also when it is
     /// already playing). A source that is not active in the scene does not play.

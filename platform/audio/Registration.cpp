@@ -11,7 +11,7 @@ void RegisterAudioComponents(ComponentRegistry& registry) {
         .Field("loop", &AudioSource::loop)
         .Field("volume", &AudioSource::volume)
         .Field("pitch", &AudioSource::pitch)
-        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Field("playWhenActive", &AudioSource::playWhenActive)
         .Operation("Play", &AudioSource::Play)
         .Operation("Stop", &AudioSource::Stop)
         .Operation("Pause", &AudioSource::Pause);

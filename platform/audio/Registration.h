@@ -4,7 +4,7 @@ namespace racer {
 
 class ComponentRegistry;
 
-/// Registers "AudioSource" (fields clip, loop, volume, pitch, playOnAwake; operations Play,
+/// Registers "AudioSource" (fields clip, loop, volume, pitch, playWhenActive; operations Play,
 /// Stop, Pause).
 void RegisterAudioComponents(ComponentRegistry& registry);
 

@@ -1,12 +1,12 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 
 namespace racer {
 
-std::string_view Contact::OtherTag() const {
+std::string_view ContactReport::OtherTag() const {
     return otherObject ? std::string_view(otherObject->Tag()) : std::string_view();
 }
 
@@ -16,7 +16,7 @@ const Time& Component::Time() const { return Engine().Time(); }
 Time& Component::MutableTime() const { return Engine().MutableTime(); }
 Logger& Component::Log() const { return Engine().Log(); }
 void Component::Log(std::string_view line) const { Engine().Log().Info(line); }
-Store& Component::Prefs() const { return Engine().Prefs(); }
+Store& Component::SavedState() const { return Engine().SavedState(); }
 InputAxes& Component::Input() const { return Engine().Input(); }
 
 bool Component::IsActiveAndEnabled() const { return enabled && owner && owner->ActiveInHierarchy(); }

@@ -7,13 +7,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/core/Contact.h"
+#include "platform/core/ContactReport.h"
 #include "platform/core/Routine.h"
 
 namespace racer {
 
 class Engine;
-class GameObject;
+class SceneObject;
 class Logger;
 class Scene;
 class Store;
@@ -36,28 +36,28 @@ public:
     virtual ~Component() = default;
 
     // Hooks, all optional, all on the main thread.
-    virtual void OnAwake() {}    ///< first-initialisation pass: once, before any OnStart of the scene
-    virtual void OnEnable() {}   ///< became active and enabled
-    virtual void OnDisable() {}  ///< stopped being active or enabled
+    virtual void OnFirstInit() {}    ///< first-initialisation pass: once, before any OnStart of the scene
+    virtual void OnBecameActive() {}   ///< became active and enabled
+    virtual void OnBecameInactive() {}  ///< stopped being active or enabled
     virtual void OnStart() {}    ///< once, before its first frame or fixed step
     virtual void OnFrame() {}
     virtual void OnFixedStep() {}
     virtual void OnLateFrame() {}
-    virtual void OnTriggerBegin(const Contact&) {}
-    virtual void OnTriggerPersist(const Contact&) {}
-    virtual void OnTriggerEnd(const Contact&) {}
-    virtual void OnCollisionBegin(const Contact&) {}
-    virtual void OnCollisionPersist(const Contact&) {}
-    virtual void OnCollisionEnd(const Contact&) {}
+    virtual void OnTriggerBegin(const ContactReport&) {}
+    virtual void OnTriggerPersist(const ContactReport&) {}
+    virtual void OnTriggerEnd(const ContactReport&) {}
+    virtual void OnCollisionBegin(const ContactReport&) {}
+    virtual void OnCollisionPersist(const ContactReport&) {}
+    virtual void OnCollisionEnd(const ContactReport&) {}
 
-    GameObject& Object() const { return *owner; }
+    SceneObject& Object() const { return *owner; }
     class Scene& Scene() const;
     class Engine& Engine() const;
     const class Time& Time() const;
     class Time& MutableTime() const;
     Logger& Log() const;
     void Log(std::string_view line) const;
-    Store& Prefs() const;
+    Store& SavedState() const;
     InputAxes& Input() const;
 
     /// A disabled component gets no per-step hooks; its routines go on (they end with the object).
@@ -75,12 +75,12 @@ public:
     const ComponentType& Type() const { return *type; }
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Scene;
     friend class HookList;
     friend class RoutineScheduler;
 
-    GameObject* owner = nullptr;
+    SceneObject* owner = nullptr;
     const ComponentType* type = nullptr;
     bool enabled = true;
     bool awoken = false;

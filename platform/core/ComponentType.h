@@ -16,7 +16,7 @@
 
 namespace racer {
 
-class GameObject;
+class SceneObject;
 
 /// One field value of a scene file, as the loader hands it to a field; the loader implements it
 /// over its JSON so this header stays free of the parser.
@@ -38,12 +38,12 @@ public:
     /// Member of an object value, or null if absent (valid while this source lives).
     virtual const FieldSource* Get(std::string_view key) const = 0;
     /// The object a reference names ("Parent/Child" from the scene root); null if none.
-    virtual GameObject* ResolveObject(const std::string& path) const = 0;
+    virtual SceneObject* ResolveObject(const std::string& path) const = 0;
 };
 
 /// Maps each object of a template to its copy, so references inside a copied template point into
 /// the copy rather than back into the template.
-using ObjectRemap = std::unordered_map<const GameObject*, GameObject*>;
+using ObjectRemap = std::unordered_map<const SceneObject*, SceneObject*>;
 
 /// How a field of type T reads from a scene file and is re-pointed in a template copy.
 template <typename T, typename Enable = void>
@@ -194,20 +194,20 @@ struct FieldTraits<Quat> {  // written as Euler angles in degrees
     }
 };
 
-/// Implemented in GameObject.h (needs the object's component list).
+/// Implemented in SceneObject.h (needs the object's component list).
 template <typename T>
-T* ResolveComponentOn(GameObject* object);
+T* ResolveComponentOn(SceneObject* object);
 
 template <>
-struct FieldTraits<GameObject*> {
-    static bool Load(GameObject*& v, const FieldSource& s, std::string& e) {
+struct FieldTraits<SceneObject*> {
+    static bool Load(SceneObject*& v, const FieldSource& s, std::string& e) {
         if (s.IsNull()) { v = nullptr; return true; }
         if (!s.IsString()) { e = "expected an object path"; return false; }
         v = s.ResolveObject(s.AsString());
         if (!v) { e = "no object at path \"" + s.AsString() + "\""; return false; }
         return true;
     }
-    static void Remap(GameObject*& v, const ObjectRemap& m) {
+    static void Remap(SceneObject*& v, const ObjectRemap& m) {
         auto it = m.find(v);
         if (it != m.end()) v = it->second;
     }
@@ -218,13 +218,13 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static bool Load(T*& v, const FieldSource& s, std::string& e) {
         if (s.IsNull()) { v = nullptr; return true; }
         if (!s.IsString()) { e = "expected an object path"; return false; }
-        GameObject* o = s.ResolveObject(s.AsString());
+        SceneObject* o = s.ResolveObject(s.AsString());
         if (!o) { e = "no object at path \"" + s.AsString() + "\""; return false; }
         v = ResolveComponentOn<T>(o);
         if (!v) { e = "object \"" + s.AsString() + "\" has no " + ComponentTypeOf<T>().name; return false; }
         return true;
     }
-    static void Remap(T*& v, const ObjectRemap& m);  // in GameObject.h
+    static void Remap(T*& v, const ObjectRemap& m);  // in SceneObject.h
 };
 
 template <typename T>

@@ -64,7 +64,7 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     Logger& Log() { return log; }
-    Store& Prefs() { return store; }
+    Store& SavedState() { return store; }
     InputAxes& Input() { return input; }
     const class Time& Time() const { return time; }
     class Time& MutableTime() { return time; }

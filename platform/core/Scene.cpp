@@ -43,9 +43,9 @@ Scene::~Scene() {
     systems.clear();
 }
 
-GameObject& Scene::CreateObject(std::string objectName, GameObject* parent) {
-    auto obj = std::make_unique<GameObject>(*this, std::move(objectName));
-    GameObject& ref = *obj;
+SceneObject& Scene::CreateObject(std::string objectName, SceneObject* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(objectName));
+    SceneObject& ref = *obj;
     if (parent) parent->AttachChild(std::move(obj));
     else roots.push_back(std::move(obj));
     // A new object is active by default; in a running scene it has no components yet, so there
@@ -53,46 +53,46 @@ GameObject& Scene::CreateObject(std::string objectName, GameObject* parent) {
     return ref;
 }
 
-GameObject* Scene::FindObject(std::string_view path) const {
+SceneObject* Scene::FindObject(std::string_view path) const {
     const auto slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
     for (const auto& r : roots) {
         if (r->Name() != first) continue;
         if (slash == std::string_view::npos) return r.get();
-        if (GameObject* found = r->Find(path.substr(slash + 1))) return found;
+        if (SceneObject* found = r->Find(path.substr(slash + 1))) return found;
     }
     return nullptr;
 }
 
 namespace {
-GameObject* FindTagBelow(const GameObject& o, std::string_view tag) {
-    if (!o.ActiveSelf()) return nullptr;
-    if (o.Tag() == tag) return const_cast<GameObject*>(&o);
+SceneObject* FindTagBelow(const SceneObject& o, std::string_view tag) {
+    if (!o.OwnActive()) return nullptr;
+    if (o.Tag() == tag) return const_cast<SceneObject*>(&o);
     for (const auto& c : o.Children())
-        if (GameObject* f = FindTagBelow(*c, tag)) return f;
+        if (SceneObject* f = FindTagBelow(*c, tag)) return f;
     return nullptr;
 }
-void FindAllTagBelow(const GameObject& o, std::string_view tag, std::vector<GameObject*>& out) {
-    if (!o.ActiveSelf()) return;
-    if (o.Tag() == tag) out.push_back(const_cast<GameObject*>(&o));
+void FindAllTagBelow(const SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out) {
+    if (!o.OwnActive()) return;
+    if (o.Tag() == tag) out.push_back(const_cast<SceneObject*>(&o));
     for (const auto& c : o.Children()) FindAllTagBelow(*c, tag, out);
 }
 }  // namespace
 
-GameObject* Scene::FindWithTag(std::string_view tag) const {
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
     for (const auto& r : roots)
-        if (GameObject* f = FindTagBelow(*r, tag)) return f;
+        if (SceneObject* f = FindTagBelow(*r, tag)) return f;
     return nullptr;
 }
 
-void Scene::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+void Scene::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
     for (const auto& r : roots) FindAllTagBelow(*r, tag, out);
 }
 
 namespace {
-void CopyTree(Scene& scene, const GameObject& from, GameObject* parent, ObjectRemap& map,
-              std::vector<std::pair<const Component*, Component*>>& copies, GameObject*& top) {
-    GameObject& to = scene.CreateObject(from.Name(), parent);
+void CopyTree(Scene& scene, const SceneObject& from, SceneObject* parent, ObjectRemap& map,
+              std::vector<std::pair<const Component*, Component*>>& copies, SceneObject*& top) {
+    SceneObject& to = scene.CreateObject(from.Name(), parent);
     if (!top) top = &to;
     to.SetTag(from.Tag());
     to.SetLayer(from.Layer());
@@ -106,10 +106,10 @@ void CopyTree(Scene& scene, const GameObject& from, GameObject* parent, ObjectRe
 }
 }  // namespace
 
-GameObject& Scene::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation) {
+SceneObject& Scene::CopyTemplate(const SceneObject& original, const Vec3& position, const Quat& rotation) {
     ObjectRemap map;
     std::vector<std::pair<const Component*, Component*>> copies;
-    GameObject* top = nullptr;
+    SceneObject* top = nullptr;
     // Build the tree inactive so that components are attached without hooks running.
     const bool wasBegun = begun;
     begun = false;
@@ -122,7 +122,7 @@ GameObject& Scene::Instantiate(const GameObject& original, const Vec3& position,
                                " cannot be copied; left out");
             continue;
         }
-        GameObject* target = map[&from->Object()];
+        SceneObject* target = map[&from->Object()];
         to = &target->AdoptComponent(std::unique_ptr<Component>(type.clone(*from)), type);
     }
     for (auto& [from, to] : copies) {
@@ -130,12 +130,12 @@ GameObject& Scene::Instantiate(const GameObject& original, const Vec3& position,
         for (const FieldInfo& f : to->Type().fields)
             if (f.remap) f.remap(*to, map);
     }
-    for (auto& [from, to] : map) to->activeSelf = from->activeSelf;
-    top->activeSelf = original.activeSelf;
+    for (auto& [from, to] : map) to->ownActive = from->ownActive;
+    top->ownActive = original.ownActive;
     begun = wasBegun;
-    if (begun && top->ActiveSelf()) {
+    if (begun && top->OwnActive()) {
         // Wake the copy's components as the first-initialisation pass would.
-        top->activeSelf = false;
+        top->ownActive = false;
         top->SetActive(true);
     }
     return *top;
@@ -145,13 +145,13 @@ void Scene::Begin() {
     if (begun) return;
     begun = true;
     // Every component of the scene wakes (and is enabled) before any of them starts.
-    std::vector<GameObject*> stack;
+    std::vector<SceneObject*> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(it->get());
     std::vector<Component*> active;
     while (!stack.empty()) {
-        GameObject* o = stack.back();
+        SceneObject* o = stack.back();
         stack.pop_back();
-        if (!o->ActiveSelf()) continue;
+        if (!o->OwnActive()) continue;
         for (auto& c : o->components) active.push_back(c.get());
         for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
     }
@@ -160,7 +160,7 @@ void Scene::Begin() {
         if (!c->owner->ActiveInHierarchy()) continue;
         if (!c->awoken) {
             c->awoken = true;
-            c->OnAwake();
+            c->OnFirstInit();
         }
     }
     for (Component* c : active)
@@ -172,14 +172,14 @@ void Scene::End() {
     ended = true;
     routines.StopEverything();
     for (auto& r : roots)
-        if (r->ActiveSelf()) r->OnHierarchyActiveChanged(false);
+        if (r->OwnActive()) r->OnHierarchyActiveChanged(false);
 }
 
 void Scene::ComponentBecameActive(Component& c) {
     if (!c.owner->ActiveInHierarchy()) return;
     if (!c.awoken) {
         c.awoken = true;
-        c.OnAwake();
+        c.OnFirstInit();
         if (!c.owner->ActiveInHierarchy()) return;  // its awake hid the object again
     }
     if (!c.enabled || c.hooksRegistered) return;
@@ -192,7 +192,7 @@ void Scene::ComponentBecameActive(Component& c) {
         c.startPending = true;
         pendingStarts.push_back(&c);
     }
-    c.OnEnable();
+    c.OnBecameActive();
 }
 
 void Scene::ComponentBecameInactive(Component& c) {
@@ -201,7 +201,7 @@ void Scene::ComponentBecameInactive(Component& c) {
         frameList.Remove(&c);
         fixedList.Remove(&c);
         lateList.Remove(&c);
-        c.OnDisable();
+        c.OnBecameInactive();
     }
     // Routines end with the object, not with the component's enabled flag.
     if (!c.owner->ActiveInHierarchy()) routines.StopAll(c);

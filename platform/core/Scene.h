@@ -7,7 +7,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/RoutineScheduler.h"
 
 namespace racer {
@@ -62,13 +62,13 @@ public:
     class Engine& Engine() const { return *engine; }
 
     // Objects.
-    GameObject& CreateObject(std::string objectName, GameObject* parent = nullptr);
-    const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots; }
+    SceneObject& CreateObject(std::string objectName, SceneObject* parent = nullptr);
+    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots; }
     /// Object at a slash path from the root ("Road1/StartTrigger"); null if none.
-    GameObject* FindObject(std::string_view path) const;
+    SceneObject* FindObject(std::string_view path) const;
     /// The first active object with this tag (depth-first), or null.
-    GameObject* FindWithTag(std::string_view tag) const;
-    void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     /// The one component of a type on an active object (the first in tree order), or null.
     template <typename T>
     T* Find() const;
@@ -78,7 +78,7 @@ public:
     /// Copies a template object (and everything below it) as a new root object at a world pose.
     /// References inside the template point into the copy. The copy is active if the template's
     /// own flag is. Components that cannot be copied are left out with one log line.
-    GameObject& Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
+    SceneObject& CopyTemplate(const SceneObject& original, const Vec3& position, const Quat& rotation);
 
     /// Runs the first-initialisation pass (awake, enable) over every active object; after this,
     /// objects shown run their hooks at once. Called by the engine when the scene becomes active.
@@ -100,7 +100,7 @@ public:
     template <typename T>
     T* FindSystem() const;
 
-    // Used by GameObject and Component.
+    // Used by SceneObject and Component.
     void ComponentBecameActive(Component& c);
     void ComponentBecameInactive(Component& c);
 
@@ -110,7 +110,7 @@ private:
     int buildIndex;
     bool begun = false;
     bool ended = false;
-    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<std::unique_ptr<SceneObject>> roots;
     HookList frameList{0};
     HookList fixedList{1};
     HookList lateList{2};

@@ -2,7 +2,7 @@
 // A brake light: the renderer draws it as an emissive quad while its object is shown. The car's
 // user control shows and hides the objects; this component only says how the light looks.
 #include "platform/core/Component.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Math.h"
 
 namespace racer {

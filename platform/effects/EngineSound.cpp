@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/effects/VehicleTelemetry.h"
 
@@ -11,7 +11,7 @@ namespace racer {
 
 void EngineSound::OnStart() {
     telemetry = nullptr;  // a copied template must listen to its own car
-    for (GameObject* o = &Object(); o && !telemetry; o = o->Parent()) telemetry = o->GetComponent<VehicleTelemetry>();
+    for (SceneObject* o = &Object(); o && !telemetry; o = o->Parent()) telemetry = o->GetComponent<VehicleTelemetry>();
     if (!telemetry) Log("EngineSound on \"" + Object().Name() + "\": no car to listen to");
 }
 

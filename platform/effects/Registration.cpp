@@ -3,7 +3,7 @@
 #include "platform/effects/BrakeLight.h"
 #include "platform/effects/EngineSound.h"
 #include "platform/effects/WheelEffects.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace racer {

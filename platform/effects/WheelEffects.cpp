@@ -2,16 +2,16 @@
 
 #include <glm/geometric.hpp>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/effects/WheelEffectsPool.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 
 namespace racer {
 
-void WheelEffects::OnAwake() {
-    if (!wheel) wheel = Object().GetComponent<WheelCollider>();
-    if (!wheel) Log("WheelEffects on \"" + Object().Name() + "\": no WheelCollider to follow");
+void WheelEffects::OnFirstInit() {
+    if (!wheel) wheel = Object().GetComponent<PhysicsWheel>();
+    if (!wheel) Log("WheelEffects on \"" + Object().Name() + "\": no PhysicsWheel to follow");
     // Made here, between steps, so the first puff of a race does not allocate the pool.
     pool = &Scene().System<WheelEffectsPool>();
 }

@@ -9,12 +9,12 @@
 
 namespace racer {
 
-class WheelCollider;
+class PhysicsWheel;
 class WheelEffectsPool;
 
 class WheelEffects final : public Component {
 public:
-    WheelCollider* wheel = nullptr;  ///< the physics wheel; the one on this object when not set (not owned)
+    PhysicsWheel* wheel = nullptr;  ///< the physics wheel; the one on this object when not set (not owned)
     float smokeSize = 0.6f;          ///< m, puff diameter at emission, > 0
     float smokeLifetime = 1.2f;      ///< s of game time a puff lives, > 0
     float smokeRiseSpeed = 0.8f;     ///< m/s upwards at emission
@@ -23,7 +23,7 @@ public:
     float skidMinSegment = 0.15f;    ///< m the wheel must move before the trail gets a new piece
     float skidVolume = 0.8f;         ///< 0..1, loudness of the skid sound while playing
 
-    void OnAwake() override;
+    void OnFirstInit() override;
 
     /// Puts the smoke emitter at the wheel's contact point, emits one puff there and starts a
     /// skid trail if none is running (or extends the running one).

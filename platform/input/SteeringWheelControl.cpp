@@ -27,7 +27,7 @@ SteeringWheelControl::SteeringWheelControl(const SteeringWheelControl& other)
       returnSpeed(other.returnSpeed),
       deadRadius(other.deadRadius) {}
 
-void SteeringWheelControl::OnDisable() {
+void SteeringWheelControl::OnBecameInactive() {
     held = false;
     angle = 0.0f;
 }

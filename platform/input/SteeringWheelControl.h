@@ -21,7 +21,7 @@ public:
     /// Copies the settings, not the hold.
     SteeringWheelControl(const SteeringWheelControl& other);
 
-    void OnDisable() override;
+    void OnBecameInactive() override;
     /// Turns back to the centre while no finger holds the wheel.
     void OnFrame() override;
 

@@ -25,10 +25,10 @@ void WheelControlSet::OnFrame() {
     WriteDriving(Input(), wheel ? wheel->Value() : 0.0f, Held(throttle) - Held(brake), Held(handbrake));
 }
 
-void WheelControlSet::OnDisable() { WriteDriving(Input(), 0.0f, 0.0f, 0.0f); }
+void WheelControlSet::OnBecameInactive() { WriteDriving(Input(), 0.0f, 0.0f, 0.0f); }
 
 void ArrowControlSet::OnFrame() { WriteDriving(Input(), Held(right) - Held(left), Held(up) - Held(down), 0.0f); }
 
-void ArrowControlSet::OnDisable() { WriteDriving(Input(), 0.0f, 0.0f, 0.0f); }
+void ArrowControlSet::OnBecameInactive() { WriteDriving(Input(), 0.0f, 0.0f, 0.0f); }
 
 }  // namespace racer

@@ -23,7 +23,7 @@ public:
     Button* handbrake = nullptr;            ///< editor: the handbrake button (not owned)
 
     void OnFrame() override;
-    void OnDisable() override;
+    void OnBecameInactive() override;
 };
 
 class ArrowControlSet final : public Component {
@@ -34,7 +34,7 @@ public:
     Button* down = nullptr;   ///< editor: brake and reverse (not owned)
 
     void OnFrame() override;
-    void OnDisable() override;
+    void OnBecameInactive() override;
 };
 
 }  // namespace racer

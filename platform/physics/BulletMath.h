@@ -14,7 +14,7 @@ inline glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z(
 inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 
 /// Kinds of world objects, kept in btCollisionObject::getUserIndex(); the user pointer is the
-/// PhysicsBody or PhysicsCollider.
+/// WorldBody or WorldCollider.
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 
 }  // namespace racer::bt

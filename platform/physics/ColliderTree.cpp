@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/physics/PhysicsCollider.h"
+#include "platform/physics/WorldCollider.h"
 
 namespace racer {
 
@@ -50,7 +50,7 @@ unsigned RaySegment::Clip(unsigned mask, const Lanes (&lo)[3], const Lanes (&hi)
     return mask;
 }
 
-btDbvtNode* ColliderTree::Insert(PhysicsCollider* collider, const btVector3& min, const btVector3& max) {
+btDbvtNode* ColliderTree::Insert(WorldCollider* collider, const btVector3& min, const btVector3& max) {
     btDbvtNode* leaf = tree.insert(btDbvtVolume::FromMM(min, max), collider);
     ++insertedSinceRebuild;
     stale = true;
@@ -151,7 +151,7 @@ void ColliderTree::Flatten() const {
             }
             if (e->isleaf()) {
                 w.child[k] = ~static_cast<int>(leafColliders.size());
-                leafColliders.push_back(static_cast<PhysicsCollider*>(e->data));
+                leafColliders.push_back(static_cast<WorldCollider*>(e->data));
                 layers |= 1u << leafColliders.back()->Layer();
             } else {
                 w.child[k] = static_cast<int>(wide.size());

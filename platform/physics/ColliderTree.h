@@ -35,7 +35,7 @@
 
 namespace racer {
 
-class PhysicsCollider;
+class WorldCollider;
 
 /// Four floats (or lane masks) that the compiler keeps in one vector register (GCC and Clang
 /// vector extensions: SSE on x86, NEON on ARM).
@@ -92,7 +92,7 @@ public:
     ColliderTree& operator=(const ColliderTree&) = delete;
 
     /// Adds a leaf for `collider` with the box [min, max]; the tree owns the leaf.
-    btDbvtNode* Insert(PhysicsCollider* collider, const btVector3& min, const btVector3& max);
+    btDbvtNode* Insert(WorldCollider* collider, const btVector3& min, const btVector3& max);
     void Remove(btDbvtNode* leaf);
     /// Gives a leaf the exact box [min, max] (static colliders that were moved).
     void Place(btDbvtNode* leaf, const btVector3& min, const btVector3& max);
@@ -118,11 +118,11 @@ public:
     void LayersChanged() { stale = true; }
     int LeafCount() const { return tree.m_leaves; }
 
-    /// Calls visit(PhysicsCollider*) for each leaf the ray may touch; visit returns the reach
+    /// Calls visit(WorldCollider*) for each leaf the ray may touch; visit returns the reach
     /// the ray still needs (m) and the walk shortens `ray` to it.
     template <typename Visit>
     void Walk(RaySegment& ray, Visit&& visit) const;
-    /// Calls visit(PhysicsCollider*) for each leaf whose box overlaps [low, high]; `visit` must
+    /// Calls visit(WorldCollider*) for each leaf whose box overlaps [low, high]; `visit` must
     /// not change this tree.
     template <typename Visit>
     void ForEachOverlapping(const btVector3& low, const btVector3& high, Visit&& visit) const;
@@ -181,7 +181,7 @@ private:
     int insertedSinceRebuild = 0;
     // The walks' copy, made again when stale; mutable because walks are queries.
     mutable std::vector<WideNode> wide;
-    mutable std::vector<PhysicsCollider*> leafColliders;
+    mutable std::vector<WorldCollider*> leafColliders;
     mutable std::vector<std::pair<const btDbvtNode*, int>> pending;  // for copying
     mutable std::vector<int> stack;  // for walking: at most three nodes per level plus one
     mutable bool stale = true;
@@ -240,7 +240,7 @@ void ColliderTree::Walk(RaySegment& ray, Visit&& visit) const {
     int range[4];
     if (!ray.clip && GridRange(ray.low, ray.high, range)) {
         // The ray's bounds shrink as it finds hits: the grid walk reads them as they are.
-        ForEachGridLeaf(range, ray.low, ray.high, [&](PhysicsCollider* c) { ray.Shorten(visit(c)); });
+        ForEachGridLeaf(range, ray.low, ray.high, [&](WorldCollider* c) { ray.Shorten(visit(c)); });
         return;
     }
     int* top = stack.data();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
-#include "platform/physics/PhysicsCollider.h"
+#include "platform/physics/WorldCollider.h"
 #include "platform/physics/PhysicsSystem.h"
 
 namespace racer {
@@ -14,12 +14,12 @@ Collider::~Collider() {
     if (system) system->RemoveCollider(*this);
 }
 
-void Collider::OnEnable() {
+void Collider::OnBecameActive() {
     if (!system) system = &Scene().System<PhysicsSystem>();
     system->EnableCollider(*this);
 }
 
-void Collider::OnDisable() {
+void Collider::OnBecameInactive() {
     if (system) system->DisableCollider(*this);
 }
 

@@ -14,7 +14,7 @@
 
 namespace racer {
 
-class PhysicsCollider;
+class WorldCollider;
 class PhysicsSystem;
 class RigidBody;
 struct ColliderSettings;
@@ -28,20 +28,20 @@ public:
     Collider(const Collider& o) : Component(o), isTrigger(o.isTrigger), center(o.center) {}
     ~Collider() override;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnBecameActive() override;
+    void OnBecameInactive() override;
 
     /// The rigid body this collider moves with, or null when static (not owned).
     RigidBody* AttachedRigidBody() const { return attached; }
     /// The shape in the physics world, or null before the collider was first enabled.
-    PhysicsCollider* Handle() const { return handle; }
+    WorldCollider* Handle() const { return handle; }
 
 protected:
     /// Fills the shape part of `s` for an object of this world scale.
     virtual void FillShape(ColliderSettings& s, const Vec3& scale) const = 0;
     friend class PhysicsSystem;
     PhysicsSystem* system = nullptr;
-    PhysicsCollider* handle = nullptr;
+    WorldCollider* handle = nullptr;
     RigidBody* attached = nullptr;
 };
 

@@ -3,23 +3,23 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 
 namespace racer {
 
 namespace {
 
-Vec3 WorldScale(const GameObject& o) {
+Vec3 WorldScale(const SceneObject& o) {
     Vec3 s(1.0f);
-    for (const GameObject* p = &o; p; p = p->Parent()) s *= p->LocalScale();
+    for (const SceneObject* p = &o; p; p = p->Parent()) s *= p->LocalScale();
     return s;
 }
 
 // Pose of a point and rotation of `object` relative to the object of a body.
-void RelativeTo(const GameObject& bodyObject, const Vec3& worldPoint, const Quat& worldRotation, Vec3& p, Quat& r) {
+void RelativeTo(const SceneObject& bodyObject, const Vec3& worldPoint, const Quat& worldRotation, Vec3& p, Quat& r) {
     const Quat inv = glm::inverse(bodyObject.Rotation());
     p = inv * (worldPoint - bodyObject.Position());
     r = inv * worldRotation;
@@ -35,13 +35,13 @@ PhysicsSystem::PhysicsSystem(Scene& s) : scene(&s), world(s.Engine().Log()) {
 
 PhysicsSystem::~PhysicsSystem() = default;
 
-RigidBody* PhysicsSystem::FindBodyFor(const GameObject& object) const {
-    for (const GameObject* o = &object; o; o = o->Parent())
+RigidBody* PhysicsSystem::FindBodyFor(const SceneObject& object) const {
+    for (const SceneObject* o = &object; o; o = o->Parent())
         if (RigidBody* rb = o->GetComponent<RigidBody>()) return rb;
     return nullptr;
 }
 
-PhysicsBody* PhysicsSystem::EnsureBody(RigidBody& rb) {
+WorldBody* PhysicsSystem::EnsureBody(RigidBody& rb) {
     if (rb.body) return rb.body;
     rb.system = this;
     BodySettings s;
@@ -66,7 +66,7 @@ PhysicsBody* PhysicsSystem::EnsureBody(RigidBody& rb) {
 }
 
 void PhysicsSystem::SetBodySimulated(RigidBody& rb, bool on) {
-    PhysicsBody* b = EnsureBody(rb);
+    WorldBody* b = EnsureBody(rb);
     if (on && !rb.simulated) {
         b->SetPose(rb.Object().Position(), rb.Object().Rotation());
         rb.syncedPosition = rb.Object().Position();
@@ -80,25 +80,25 @@ void PhysicsSystem::RemoveBody(RigidBody& rb) {
     bodies.erase(std::remove(bodies.begin(), bodies.end(), &rb), bodies.end());
     if (!rb.body) return;
     // The body takes its colliders and wheels with it: their components lose their handles.
-    for (PhysicsCollider* c : rb.body->Colliders()) {
+    for (WorldCollider* c : rb.body->Colliders()) {
         if (auto* comp = static_cast<Collider*>(c->user)) {
             comp->handle = nullptr;
             comp->attached = nullptr;
         }
     }
-    for (WheelCollider* w : wheels) {
+    for (PhysicsWheel* w : wheels) {
         if (w->wheel && &w->wheel->Body() == rb.body) {
             w->wheel = nullptr;
             w->attached = nullptr;
         }
     }
-    wheels.erase(std::remove_if(wheels.begin(), wheels.end(), [](WheelCollider* w) { return !w->wheel; }), wheels.end());
+    wheels.erase(std::remove_if(wheels.begin(), wheels.end(), [](PhysicsWheel* w) { return !w->wheel; }), wheels.end());
     world.DestroyBody(rb.body);
     rb.body = nullptr;
 }
 
 void PhysicsSystem::EnableCollider(Collider& c) {
-    GameObject& o = c.Object();
+    SceneObject& o = c.Object();
     const Vec3 scale = WorldScale(o);
     const Vec3 shapePosition = o.Position() + o.Rotation() * (c.center * scale);
     if (!c.handle) {
@@ -140,18 +140,18 @@ void PhysicsSystem::RemoveCollider(Collider& c) {
     c.handle = nullptr;
 }
 
-void PhysicsSystem::EnableWheel(WheelCollider& w) {
+void PhysicsSystem::EnableWheel(PhysicsWheel& w) {
     if (w.wheel) {
         w.wheel->SetEnabled(true);
         return;
     }
-    GameObject& o = w.Object();
+    SceneObject& o = w.Object();
     RigidBody* rb = FindBodyFor(o);
     if (!rb) {
         scene->Engine().Log().Info("physics: wheel collider on \"" + o.Path() + "\" has no rigid body; it does nothing");
         return;
     }
-    PhysicsBody* body = EnsureBody(*rb);
+    WorldBody* body = EnsureBody(*rb);
     WheelSettings s;
     w.CopySettings(s);
     Quat unused;
@@ -162,11 +162,11 @@ void PhysicsSystem::EnableWheel(WheelCollider& w) {
     wheels.push_back(&w);
 }
 
-void PhysicsSystem::DisableWheel(WheelCollider& w) {
+void PhysicsSystem::DisableWheel(PhysicsWheel& w) {
     if (w.wheel) w.wheel->SetEnabled(false);
 }
 
-void PhysicsSystem::RemoveWheel(WheelCollider& w) {
+void PhysicsSystem::RemoveWheel(PhysicsWheel& w) {
     wheels.erase(std::remove(wheels.begin(), wheels.end(), &w), wheels.end());
     if (w.wheel) world.DestroyWheel(w.wheel);
     w.wheel = nullptr;
@@ -184,8 +184,8 @@ void PhysicsSystem::FixedStep(float dt) {
             rb->syncedRotation = q;
         }
     }
-    for (WheelCollider* w : wheels) {
-        PhysicsWheel& wheel = *w->wheel;
+    for (PhysicsWheel* w : wheels) {
+        WorldWheel& wheel = *w->wheel;
         w->CopySettings(wheel.settings);
         wheel.settings.radius = std::max(0.01f, wheel.settings.radius);
         wheel.settings.mass = std::max(0.01f, wheel.settings.mass);
@@ -200,7 +200,7 @@ void PhysicsSystem::FixedStep(float dt) {
 
     for (RigidBody* rb : bodies) {
         if (!rb->simulated || rb->isKinematic) continue;
-        GameObject& o = rb->Object();
+        SceneObject& o = rb->Object();
         o.SetPositionAndRotation(rb->body->Position(), rb->body->Rotation());
         rb->syncedPosition = o.Position();
         rb->syncedRotation = o.Rotation();
@@ -209,13 +209,13 @@ void PhysicsSystem::FixedStep(float dt) {
     // Hooks may switch colliders off or remove them: work from a copy, destroy afterwards.
     dispatching.assign(world.Events().begin(), world.Events().end());
     inDispatch = true;
-    for (const ContactEvent& e : dispatching) Dispatch(e);
+    for (const WorldContact& e : dispatching) Dispatch(e);
     inDispatch = false;
-    for (PhysicsCollider* c : pendingDestroy) world.DestroyCollider(c);
+    for (WorldCollider* c : pendingDestroy) world.DestroyCollider(c);
     pendingDestroy.clear();
 }
 
-void PhysicsSystem::Dispatch(const ContactEvent& e) {
+void PhysicsSystem::Dispatch(const WorldContact& e) {
     auto* ca = static_cast<Collider*>(e.a->user);
     auto* cb = static_cast<Collider*>(e.b->user);
     if (!ca || !cb) return;
@@ -224,32 +224,32 @@ void PhysicsSystem::Dispatch(const ContactEvent& e) {
     if (!e.a->IsEnabled() || !e.b->IsEnabled()) return;
     // Trigger hooks name the other collider's object; collision hooks the other body's object
     // when it has one (the car, not the child its collider sits on), as game code expects.
-    auto otherObject = [&e](Collider* c) -> GameObject* {
+    auto otherObject = [&e](Collider* c) -> SceneObject* {
         if (!e.trigger && c->AttachedRigidBody()) return &c->AttachedRigidBody()->Object();
         return &c->Object();
     };
-    Contact toA;
+    ContactReport toA;
     toA.otherCollider = cb;
     toA.otherObject = otherObject(cb);
     toA.point = e.point;
     toA.normal = e.normal;
     toA.relativeVelocity = e.relativeVelocity;
-    Contact toB;
+    ContactReport toB;
     toB.otherCollider = ca;
     toB.otherObject = otherObject(ca);
     toB.point = e.point;
     toB.normal = -e.normal;
     toB.relativeVelocity = -e.relativeVelocity;
 
-    auto send = [&e](GameObject& o, const Contact& c) {
+    auto send = [&e](SceneObject& o, const ContactReport& c) {
         switch (e.phase) {
             case ContactPhase::Begin: e.trigger ? o.SendTriggerBegin(c) : o.SendCollisionBegin(c); break;
             case ContactPhase::Persist: e.trigger ? o.SendTriggerPersist(c) : o.SendCollisionPersist(c); break;
             case ContactPhase::End: e.trigger ? o.SendTriggerEnd(c) : o.SendCollisionEnd(c); break;
         }
     };
-    auto tell = [&send](Collider* self, const Contact& c) {
-        GameObject& own = self->Object();
+    auto tell = [&send](Collider* self, const ContactReport& c) {
+        SceneObject& own = self->Object();
         send(own, c);
         if (RigidBody* rb = self->AttachedRigidBody(); rb && &rb->Object() != &own) send(rb->Object(), c);
     };
@@ -260,7 +260,7 @@ void PhysicsSystem::Dispatch(const ContactEvent& e) {
 bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
                             SceneRaycastHit& out, const RigidBody* passThrough) const {
     RaycastHit hit;
-    const PhysicsBody* through = passThrough ? passThrough->Body() : nullptr;
+    const WorldBody* through = passThrough ? passThrough->Body() : nullptr;
     if (!world.Raycast(origin, direction, maxDistance, layerMask, hit, through)) return false;
     auto* c = static_cast<Collider*>(hit.user);
     if (!c) return false;

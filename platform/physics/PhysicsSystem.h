@@ -19,12 +19,12 @@ namespace racer {
 
 class Collider;
 class RigidBody;
-class WheelCollider;
+class PhysicsWheel;
 
 /// What a scene ray cast found.
 struct SceneRaycastHit {
     Collider* collider = nullptr;    ///< the collider component hit (not owned)
-    GameObject* object = nullptr;    ///< its object (not owned)
+    SceneObject* object = nullptr;    ///< its object (not owned)
     Vec3 point{0.0f};                ///< world hit point
     Vec3 normal{0.0f};               ///< world surface normal facing the ray's origin
     float distance = 0.0f;           ///< m from the origin
@@ -46,26 +46,26 @@ public:
     PhysicsWorld& World() { return world; }
 
     // Used by the physics components.
-    PhysicsBody* EnsureBody(RigidBody& rb);
+    WorldBody* EnsureBody(RigidBody& rb);
     void SetBodySimulated(RigidBody& rb, bool on);
     void RemoveBody(RigidBody& rb);
     void EnableCollider(Collider& c);
     void DisableCollider(Collider& c);
     void RemoveCollider(Collider& c);
-    void EnableWheel(WheelCollider& w);
-    void DisableWheel(WheelCollider& w);
-    void RemoveWheel(WheelCollider& w);
+    void EnableWheel(PhysicsWheel& w);
+    void DisableWheel(PhysicsWheel& w);
+    void RemoveWheel(PhysicsWheel& w);
 
 private:
-    RigidBody* FindBodyFor(const GameObject& object) const;
-    void Dispatch(const ContactEvent& e);
+    RigidBody* FindBodyFor(const SceneObject& object) const;
+    void Dispatch(const WorldContact& e);
 
     Scene* scene;
     PhysicsWorld world;
     std::vector<RigidBody*> bodies;
-    std::vector<WheelCollider*> wheels;
-    std::vector<ContactEvent> dispatching;           // this step's events, copied before hooks run
-    std::vector<PhysicsCollider*> pendingDestroy;    // colliders removed while hooks ran
+    std::vector<PhysicsWheel*> wheels;
+    std::vector<WorldContact> dispatching;           // this step's events, copied before hooks run
+    std::vector<WorldCollider*> pendingDestroy;    // colliders removed while hooks ran
     bool inDispatch = false;
 };
 

@@ -7,7 +7,7 @@
 
 namespace racer {
 
-class PhysicsCollider;
+class WorldCollider;
 
 /// How AddForce and friends read their vector (the usual game-engine meanings).
 enum class ForceMode {
@@ -20,11 +20,11 @@ enum class ForceMode {
 enum class ContactPhase : std::uint8_t { Begin, Persist, End };
 
 /// One contact event of a step for a pair of colliders; both sides are told by the caller.
-struct ContactEvent {
+struct WorldContact {
     ContactPhase phase = ContactPhase::Begin;
     bool trigger = false;               ///< true: an overlap with a trigger; false: a solid contact
-    PhysicsCollider* a = nullptr;       ///< the collider with the smaller id (not owned)
-    PhysicsCollider* b = nullptr;       ///< the other collider (not owned)
+    WorldCollider* a = nullptr;       ///< the collider with the smaller id (not owned)
+    WorldCollider* b = nullptr;       ///< the other collider (not owned)
     glm::vec3 point{0.0f};              ///< world contact point (solid begin/persist; else zero)
     glm::vec3 normal{0.0f};             ///< world normal pointing from b towards a (solid; else zero)
     glm::vec3 relativeVelocity{0.0f};   ///< m/s, velocity of b minus a at the point (solid; else zero)
@@ -32,7 +32,7 @@ struct ContactEvent {
 
 /// What a ray cast found.
 struct RaycastHit {
-    PhysicsCollider* collider = nullptr;  ///< the collider hit (not owned)
+    WorldCollider* collider = nullptr;  ///< the collider hit (not owned)
     void* user = nullptr;                 ///< that collider's user pointer
     glm::vec3 point{0.0f};                ///< world hit point
     glm::vec3 normal{0.0f};               ///< world surface normal, facing the ray's origin

@@ -1,243 +1,64 @@
 #include "platform/physics/PhysicsWheel.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "platform/core/Log.h"
-#include "platform/physics/BulletMath.h"
-#include "platform/physics/PhysicsBody.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/PhysicsSystem.h"
 
 namespace racer {
 
-using bt::ToBt;
-using bt::ToGlm;
+PhysicsWheel::PhysicsWheel(const PhysicsWheel& o)
+    : Collider(o),
+      radius(o.radius),
+      mass(o.mass),
+      suspensionDistance(o.suspensionDistance),
+      spring(o.spring),
+      damper(o.damper),
+      targetPosition(o.targetPosition),
+      wheelDampingRate(o.wheelDampingRate),
+      forwardFriction(o.forwardFriction),
+      sidewaysFriction(o.sidewaysFriction),
+      motorTorque(o.motorTorque),
+      brakeTorque(o.brakeTorque),
+      steerAngle(o.steerAngle) {}
 
-namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
-// Below this forward speed the tyre is solved as if at rest: static friction, the slip fully
-// stopped within the grip limit, so a car at rest neither jitters nor creeps.
-constexpr double kStaticSpeed = 0.05;  // m/s
-// Reported slips are measured against at least this speed, so they stay readable near rest.
-constexpr double kSlipReferenceSpeed = 1.0;  // m/s
-
-// std::fmod(angle, 2 pi), without the library call in the usual case: fmod gives its first
-// argument back exactly whenever that is smaller than the divisor.
-double WrapAngle(double angle) { return std::fabs(angle) < kTwoPi ? angle : std::fmod(angle, kTwoPi); }
-
-double ClampTorque(float t) {
-    if (std::isnan(t)) return 0.0;
-    return std::clamp(static_cast<double>(t), -double(PhysicsWheel::kMaxTorque), double(PhysicsWheel::kMaxTorque));
+PhysicsWheel::~PhysicsWheel() {
+    if (system) system->RemoveWheel(*this);
 }
 
-struct TyreSolve {
-    double force;  // N along the slip direction
-    double slip;   // the slip the tyre is left at, for the contact report
-};
-
-// Force that a tyre passes for a slip velocity u0 (m/s), solved semi-implicitly: k is how much
-// one newton over the step reduces the slip velocity (m/s per N), speed the rolling speed that
-// slip is measured against, load the normal force. On the rising part of the curve the force
-// is found from the slip it leaves behind, F = a (u0 - F k) / speed, which is the force that
-// stops the slip in one step at rest (static friction) and the explicit curve at speed. Beyond
-// the peak the tyre slides with the curve's value, never more than stops the slip.
-TyreSolve Solve(double u0, double k, double speed, double load, const FrictionCurve& curve) {
-    const double reportSpeed = std::max(speed, kSlipReferenceSpeed);
-    const double peak = load * curve.Peak();
-    // No grip at all (a curve whose peak is 0 included): no force, and the slip as it is.
-    if (load <= 0.0 || curve.stiffness <= 0.0f || !(k > 0.0) || !(peak > 0.0)) return {0.0, u0 / reportSpeed};
-    const double es = std::max(1e-4, double(curve.extremumSlip));
-    const double a = peak / es;  // N per unit slip on the rising part
-    const double solved = speed < kStaticSpeed ? u0 / k : a * u0 / (speed + a * k);
-    if (std::fabs(solved) <= peak) return {solved, solved / a};
-    const double slip = speed < kStaticSpeed ? 1e9 : u0 / speed;
-    const double sliding = load * curve.Evaluate(static_cast<float>(std::min(std::fabs(slip), 1e9)));
-    const double f = std::copysign(std::min(sliding, std::fabs(u0) / k), u0);
-    return {f, std::copysign(std::max(es, std::fabs(u0 - f * k) / reportSpeed), u0)};
+void PhysicsWheel::OnBecameActive() {
+    if (!system) system = &Scene().System<PhysicsSystem>();
+    system->EnableWheel(*this);
 }
 
-}  // namespace
-
-PhysicsWheel::PhysicsWheel(PhysicsWorld& w, PhysicsBody& b, const WheelSettings& s) : settings(s), world(&w), body(&b) {
-    if (!std::isfinite(settings.radius) || settings.radius < 0.01f) {
-        w.Log().Info("physics: wheel radius must be at least 0.01 m; using 0.5");
-        settings.radius = 0.5f;
-    }
-    if (!std::isfinite(settings.mass) || settings.mass < 0.01f) {
-        w.Log().Info("physics: wheel mass must be at least 0.01 kg; using 20");
-        settings.mass = 20.0f;
-    }
-    settings.suspensionDistance = std::max(0.0f, settings.suspensionDistance);
-    settings.targetPosition = std::clamp(settings.targetPosition, 0.0f, 1.0f);
+void PhysicsWheel::OnBecameInactive() {
+    if (system) system->DisableWheel(*this);
 }
 
-float PhysicsWheel::Rpm() const { return static_cast<float>(spin * 60.0 / kTwoPi); }
-
-bool PhysicsWheel::GetGroundHit(WheelContact& out) const {
-    if (!grounded) return false;
-    out = contact;
-    return true;
-}
-
-void PhysicsWheel::SetEnabled(bool on) {
-    settings.enabled = on;
-    if (!on) {
-        grounded = false;
-        contact = WheelContact{};
-        compression = 0.0f;
-    }
-}
-
-glm::vec3 PhysicsWheel::WorldPosition() const {
-    const glm::quat r = body->Rotation();
-    const glm::vec3 mount = body->Position() + r * settings.position;
-    return mount - (r * glm::vec3(0.0f, 1.0f, 0.0f)) * (settings.suspensionDistance - compression);
-}
-
-glm::quat PhysicsWheel::WorldRotation() const {
-    return body->Rotation() * glm::angleAxis(glm::radians(steerAngle), glm::vec3(0.0f, 1.0f, 0.0f)) *
-           glm::angleAxis(spinAngle, glm::vec3(1.0f, 0.0f, 0.0f));
-}
-
-void PhysicsWheel::CastSuspension(float dt) {
-    grounded = false;
-    contact = WheelContact{};
-    compression = 0.0f;
-    if (!settings.enabled) return;
-    btRigidBody& rb = *body->body;
-    const btMatrix3x3& basis = rb.getWorldTransform().getBasis();
-    const btVector3 up = basis.getColumn(1);
-    const btVector3 mount = rb.getWorldTransform().getOrigin() + basis * ToBt(settings.position - body->centerOfMass);
-    const float reach = settings.suspensionDistance + settings.radius;
-    RaycastHit hit;
-    if (!world->RaycastGround(ToGlm(mount), ToGlm(-up), reach, hit)) return;
-
-    const double travel = settings.suspensionDistance;
-    // Past full compression the spring keeps pushing (a stiff bump stop would be the next step).
-    const double raw = travel + settings.radius - hit.distance;
-    compression = static_cast<float>(std::clamp(raw, 0.0, travel));
-    const btVector3 point = ToBt(hit.point);
-    const btVector3 rel = point - rb.getCenterOfMassPosition();
-    const btVector3 v = ToBt(body->predictedVelocity) + ToBt(body->predictedAngularVelocity).cross(rel);
-    const double rate = -double(v.dot(up));  // m/s, > 0 while compressing
-    double damping = double(settings.damper) * rate;
-    // The damper cannot more than stop this corner's share of the body in one step.
-    const double share = double(body->mass) / double(std::max<std::size_t>(1, body->wheels.size()));
-    const double limit = share * std::fabs(rate) / dt;
-    damping = std::clamp(damping, -limit, limit);
-    const double load = double(settings.spring) * (raw - double(settings.targetPosition) * travel) + damping;
-
-    grounded = true;
-    contact.point = hit.point;
-    contact.normal = hit.normal;
-    contact.force = static_cast<float>(std::max(0.0, load));
-    contact.collider = hit.collider;
-    ++body->groundedWheels;
-}
-
-void PhysicsWheel::ApplyForces(float dtf) {
-    const double dt = dtf;
-    const double r = settings.radius;
-    const double inertia = 0.5 * double(settings.mass) * r * r;
-    const double motor = ClampTorque(motorTorque);
-    const double brake = std::max(0.0, ClampTorque(brakeTorque));
-
-    // Spin after the motor and the bearing drag (implicit in the drag so it cannot overshoot).
-    double w = (double(spin) + dt * motor / inertia) / (1.0 + dt * std::max(0.0f, settings.wheelDampingRate) / inertia);
-    // The brake takes spin away up to its torque and never reverses it; compared as impulses
-    // so the largest float torque stays finite.
-    const double brakeImpulse = dt * brake;  // N·m·s
-    const bool locked = std::fabs(w) * inertia <= brakeImpulse;
-    if (locked) w = 0.0;
-    else w -= std::copysign(brakeImpulse / inertia, w);
-
-    if (!grounded) {
-        spin = static_cast<float>(std::clamp(w, -double(kMaxSpin), double(kMaxSpin)));
-        spinAngle = static_cast<float>(WrapAngle(double(spinAngle) + spin * dt));
+void PhysicsWheel::GetWorldPose(Vec3& position, Quat& rotation) const {
+    if (!wheel) {
+        position = Object().Position();
+        rotation = Object().Rotation();
         return;
     }
+    position = wheel->WorldPosition();
+    rotation = wheel->WorldRotation();
+}
 
-    btRigidBody& rb = *body->body;
-    const btMatrix3x3& basis = rb.getWorldTransform().getBasis();
-    if (steerAngle != trigSteer) {  // the angle changes seldom: its sine and cosine are kept
-        const double steer = double(steerAngle) * (kTwoPi / 360.0);
-        steerSin = std::sin(steer);
-        steerCos = std::cos(steer);
-        trigSteer = steerAngle;
-    }
-    const btVector3 heading = basis * btVector3(btScalar(steerSin), 0, btScalar(steerCos));
-    const btVector3 n = ToBt(contact.normal);
-    btVector3 f = heading - n * heading.dot(n);
-    if (f.length2() < btScalar(1e-8)) f = basis.getColumn(2) - n * basis.getColumn(2).dot(n);
-    f.normalize();
-    const btVector3 s = n.cross(f);  // to the wheel's right
-    const btVector3 point = ToBt(contact.point);
-    const btVector3 rel = point - rb.getCenterOfMassPosition();
-    const btVector3 v = ToBt(body->predictedVelocity) + ToBt(body->predictedAngularVelocity).cross(rel);
-    const double vf = v.dot(f), vs = v.dot(s);
-    const double speed = std::fabs(vf);
+bool PhysicsWheel::GetGroundHit(WheelContact& out) const {
+    out = wheel ? wheel->Contact() : WheelContact{};
+    return wheel && wheel->IsGrounded();
+}
 
-    // Each grounded wheel takes an equal share of the body's mass. The linear share alone (not
-    // the effective mass at the contact) makes the wheels together stop the body's sliding
-    // exactly, so a braked car on a slope holds; the turn this leaves out is small at rest.
-    const double wheelsDown = std::max(1, body->groundedWheels);
-    const double invMassF = double(rb.getInvMass()) * wheelsDown;
-    const double invMassS = invMassF;
-    const double load = contact.force;
-
-    // Forward: the slip velocity is the tyre surface's speed over the ground. A locked wheel
-    // only has the body to move; a free one also turns.
-    const double u0 = w * r - vf;
-    double kf = dt * (locked ? invMassF : invMassF + r * r / inertia);
-    TyreSolve fx = Solve(u0, kf, speed, load, settings.forwardFriction);
-    bool held = locked && std::fabs(fx.force) * r <= brake;
-    if (locked && !held) {
-        kf = dt * (invMassF + r * r / inertia);
-        fx = Solve(u0, kf, speed, load, settings.forwardFriction);
-    }
-    // Sideways: the tyre resists the contact point's sideways speed.
-    const double ks = dt * invMassS;
-    TyreSolve fy = Solve(-vs, ks, speed, load, settings.sidewaysFriction);
-
-    // Friction ellipse: both directions share one grip budget.
-    double Fx = fx.force, Fy = fy.force;
-    const double maxX = load * settings.forwardFriction.Peak(), maxY = load * settings.sidewaysFriction.Peak();
-    if (maxX > 0.0 && maxY > 0.0) {
-        const double e = (Fx / maxX) * (Fx / maxX) + (Fy / maxY) * (Fy / maxY);
-        if (e > 1.0) {
-            const double scale = 1.0 / std::sqrt(e);
-            Fx *= scale;
-            Fy *= scale;
-        }
-    } else {
-        if (maxX <= 0.0) Fx = 0.0;
-        if (maxY <= 0.0) Fy = 0.0;
-    }
-
-    // The tyre force turns the wheel back (reaction torque -Fx r).
-    if (held) {
-        w = 0.0;
-    } else if (locked) {
-        // The brake slips: the wheel turns with what the tyre torque exceeds it by.
-        w = std::copysign(std::max(0.0, std::fabs(Fx) * r - brake) * dt / inertia, -Fx);
-    } else {
-        const double before = w;
-        w -= dt * Fx * r / inertia;
-        // While braking the tyre may stop the wheel but the brake keeps it from reversing.
-        if (brake > 0.0 && before != 0.0 && std::signbit(w) != std::signbit(before)) w = 0.0;
-    }
-    if (!std::isfinite(w)) w = 0.0;
-    spin = static_cast<float>(std::clamp(w, -double(kMaxSpin), double(kMaxSpin)));
-    spinAngle = static_cast<float>(WrapAngle(double(spinAngle) + spin * dt));
-
-    contact.forwardDir = ToGlm(f);
-    contact.sidewaysDir = ToGlm(s);
-    contact.forwardSlip = static_cast<float>(fx.slip);
-    contact.sidewaysSlip = static_cast<float>(-fy.slip);  // the solve was for the tyre's resistance
-
-    const btVector3 force = n * btScalar(load) + f * btScalar(Fx) + s * btScalar(Fy);
-    if (std::isfinite(force.x()) && std::isfinite(force.y()) && std::isfinite(force.z())) rb.applyForce(force, rel);
+void PhysicsWheel::CopySettings(WheelSettings& s) const {
+    s.radius = radius;
+    s.mass = mass;
+    s.suspensionDistance = suspensionDistance;
+    s.spring = spring;
+    s.damper = damper;
+    s.targetPosition = targetPosition;
+    s.wheelDampingRate = wheelDampingRate;
+    s.forwardFriction = forwardFriction;
+    s.sidewaysFriction = sidewaysFriction;
 }
 
 }  // namespace racer

@@ -1,116 +1,59 @@
 #pragma once
-// A physics wheel on a body: a suspension ray along the body's down axis with a spring and a
-// damper, a spinning wheel driven by motor and brake torques, and tyre forces from forward and
-// sideways slip through friction curves, scaled by the suspension load and kept inside the
-// friction ellipse. Made and destroyed by PhysicsWorld; the world owns it.
-//
-// Model, per fixed step (see PhysicsWheel.cpp for the maths):
-// - the ray starts at the mount point (the wheel centre at full compression) and reaches
-//   suspensionDistance + radius down; the load is spring * (compression - target) + damper *
-//   compression speed, never pulling;
-// - slip velocities are solved semi-implicitly against the body's effective mass and the
-//   wheel's inertia, so a car at rest holds still and low-speed slip does not oscillate;
-// - forwardSlip = (spin * radius - forward speed) / max(|forward speed|, 1 m/s) and
-//   sidewaysSlip = sideways speed / max(|forward speed|, 1 m/s), as the tyre holds them after
-//   the step's forces;
-// - a brake never reverses the spin; torques of any size (the largest float included) are
-//   clamped to a large finite limit, and the spin to +-kMaxSpin rad/s.
-// Limitations: the wheel stands on static solid colliders only (road, terrain, barriers), not
-// on other bodies; the ground is taken as not moving.
-#include <cmath>
-#include <cstdint>
-
+// The physics wheel component: a WorldWheel on the rigid body of its object or an ancestor,
+// mounted at the object's position relative to the body (plus `center`). Game code writes
+// motorTorque, brakeTorque and steerAngle; the physics step reads them every fixed step. It is a
+// Collider so that switching a car's colliders off and on includes its wheels, but it has no
+// shape of its own (the suspension ray is the wheel's contact with the world).
+#include "platform/core/Math.h"
+#include "platform/physics/Colliders.h"
 #include "platform/physics/FrictionCurve.h"
-#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/WorldWheel.h"
 
 namespace racer {
 
-class PhysicsWorld;
-class PhysicsBody;
-class PhysicsCollider;
-
-struct WheelSettings {
-    glm::vec3 position{0.0f};         ///< body-local mount point: the wheel centre at full compression
-    float radius = 0.5f;              ///< m, > 0
-    float mass = 20.0f;               ///< kg, > 0 (spin inertia 0.5 * mass * radius²)
-    float suspensionDistance = 0.3f;  ///< m of travel, >= 0
-    float spring = 35000.0f;          ///< N/m, >= 0
-    float damper = 4500.0f;           ///< N·s/m, >= 0
-    float targetPosition = 0.5f;      ///< 0 fully extended .. 1 fully compressed: where the spring rests
-    float wheelDampingRate = 0.25f;   ///< N·m·s of spin drag (bearings, rolling resistance)
+class PhysicsWheel final : public Collider {
+public:
+    // Settings (scene fields); changes after the wheel exists are applied each step.
+    float radius = 0.5f;              ///< m
+    float mass = 20.0f;               ///< kg
+    float suspensionDistance = 0.3f;  ///< m
+    float spring = 35000.0f;          ///< N/m
+    float damper = 4500.0f;           ///< N·s/m
+    float targetPosition = 0.5f;      ///< 0 extended .. 1 compressed
+    float wheelDampingRate = 0.25f;   ///< N·m·s
     FrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     FrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
-    bool enabled = true;
-    void* user = nullptr;             ///< opaque, for the binding (the wheel component)
-};
 
-/// What the wheel stands on this step.
-struct WheelContact {
-    glm::vec3 point{0.0f};           ///< world ground point under the wheel
-    glm::vec3 normal{0.0f};          ///< world ground normal; zero vector when the wheel touches nothing
-    glm::vec3 forwardDir{0.0f};      ///< world rolling direction along the ground
-    glm::vec3 sidewaysDir{0.0f};     ///< world sideways direction (to the wheel's right)
-    float forwardSlip = 0.0f;        ///< see the model above; positive when spinning faster than the ground
-    float sidewaysSlip = 0.0f;       ///< positive when the tyre slides to the right
-    float force = 0.0f;              ///< N of suspension load
-    PhysicsCollider* collider = nullptr;  ///< the ground collider (not owned)
-};
+    // Inputs, kept until changed.
+    float motorTorque = 0.0f;  ///< N·m, positive forwards; any float
+    float brakeTorque = 0.0f;  ///< N·m, >= 0; any float
+    float steerAngle = 0.0f;   ///< degrees about the body's up axis, positive to the right
 
-class PhysicsWheel {
-public:
-    static constexpr float kMaxSpin = 3000.0f;     ///< rad/s, the spin limit (about 28 650 rpm)
-    static constexpr float kMaxTorque = 1.0e7f;    ///< N·m, torques are clamped to this
+    PhysicsWheel() = default;
+    PhysicsWheel(const PhysicsWheel& o);
+    ~PhysicsWheel() override;
 
-    PhysicsWheel(const PhysicsWheel&) = delete;
-    PhysicsWheel& operator=(const PhysicsWheel&) = delete;
+    void OnBecameActive() override;
+    void OnBecameInactive() override;
 
-    // Written by the game each step (they stay set until changed).
-    float motorTorque = 0.0f;   ///< N·m, positive drives forwards; any float (clamped internally)
-    float brakeTorque = 0.0f;   ///< N·m, >= 0; any float (negative counts as 0)
-    /// Degrees about the body's up axis, positive to the right.
-    float SteerAngle() const { return steerAngle; }
-    void SetSteerAngle(float degrees) { steerAngle = std::isfinite(degrees) ? degrees : 0.0f; }
-
-    /// Settings may be changed between steps (suspension, curves, radius...).
-    WheelSettings settings;
-
-    float Radius() const { return settings.radius; }
-    /// Revolutions per minute, positive rolling forwards.
-    float Rpm() const;
-    /// rad/s, positive rolling forwards.
-    float AngularVelocity() const { return spin; }
-    bool IsGrounded() const { return grounded; }
-    /// The ground this step; normal is zero when not grounded.
-    const WheelContact& Contact() const { return contact; }
-    /// Fills `out` and returns true when grounded.
+    /// Revolutions per minute, positive rolling forwards; 0 before the wheel exists.
+    float Rpm() const { return wheel ? wheel->Rpm() : 0.0f; }
+    float Radius() const { return radius; }
+    bool IsGrounded() const { return wheel && wheel->IsGrounded(); }
+    /// World position (suspension travel included) and rotation (steer and spin included).
+    void GetWorldPose(Vec3& position, Quat& rotation) const;
+    /// The ground under the wheel; false (and a zero normal in `out`) when it touches nothing.
     bool GetGroundHit(WheelContact& out) const;
-    /// Wheel centre in world space, including suspension travel.
-    glm::vec3 WorldPosition() const;
-    /// Wheel rotation in world space: body, then steer, then spin about the axle.
-    glm::quat WorldRotation() const;
-    /// m of compression from full extension (0 .. suspensionDistance).
-    float Compression() const { return compression; }
+    /// The underlying wheel (owned by the physics world), or null before first enabled.
+    WorldWheel* Wheel() const { return wheel; }
 
-    PhysicsBody& Body() const { return *body; }
-    bool IsEnabled() const { return settings.enabled; }
-    void SetEnabled(bool on);
+protected:
+    void FillShape(ColliderSettings&, const Vec3&) const override {}
 
 private:
-    friend class PhysicsWorld;
-    PhysicsWheel(PhysicsWorld& world, PhysicsBody& body, const WheelSettings& s);
-    void CastSuspension(float dt);     // pass 1: ground and load
-    void ApplyForces(float dt);        // pass 2: tyre forces and spin
-
-    PhysicsWorld* world;
-    PhysicsBody* body;
-    float steerAngle = 0.0f;
-    float trigSteer = 0.0f;     // the steer angle steerSin and steerCos were taken for
-    double steerSin = 0.0, steerCos = 1.0;
-    float spin = 0.0f;          // rad/s
-    float spinAngle = 0.0f;     // rad, wrapped
-    float compression = 0.0f;   // m
-    bool grounded = false;
-    WheelContact contact;
+    friend class PhysicsSystem;
+    void CopySettings(WheelSettings& s) const;
+    WorldWheel* wheel = nullptr;
 };
 
 }  // namespace racer

@@ -19,9 +19,9 @@ using bt::ToGlm;
 
 namespace {
 
-PhysicsBody* BodyOf(const btCollisionObject* o) {
-    if (o->getUserIndex() == bt::kBodyObject) return static_cast<PhysicsBody*>(o->getUserPointer());
-    return static_cast<PhysicsCollider*>(o->getUserPointer())->Body();
+WorldBody* BodyOf(const btCollisionObject* o) {
+    if (o->getUserIndex() == bt::kBodyObject) return static_cast<WorldBody*>(o->getUserPointer());
+    return static_cast<WorldCollider*>(o->getUserPointer())->Body();
 }
 
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
@@ -105,9 +105,9 @@ void PhysicsWorld::SetGravity(const glm::vec3& g) {
 
 // ---- set-up ----
 
-PhysicsBody* PhysicsWorld::CreateBody(const BodySettings& settings) {
-    bodies.push_back(std::unique_ptr<PhysicsBody>(new PhysicsBody(*this, settings)));
-    PhysicsBody* b = bodies.back().get();
+WorldBody* PhysicsWorld::CreateBody(const BodySettings& settings) {
+    bodies.push_back(std::unique_ptr<WorldBody>(new WorldBody(*this, settings)));
+    WorldBody* b = bodies.back().get();
     dynamics->addRigidBody(b->body.get());
     // addRigidBody sets world gravity and may change activation: restore ours.
     b->body->setActivationState(DISABLE_DEACTIVATION);
@@ -116,7 +116,7 @@ PhysicsBody* PhysicsWorld::CreateBody(const BodySettings& settings) {
     return b;
 }
 
-void PhysicsWorld::DestroyBody(PhysicsBody* b) {
+void PhysicsWorld::DestroyBody(WorldBody* b) {
     if (!b) return;
     while (!b->wheels.empty()) DestroyWheel(b->wheels.back());
     while (!b->colliders.empty()) DestroyCollider(b->colliders.back());
@@ -125,7 +125,7 @@ void PhysicsWorld::DestroyBody(PhysicsBody* b) {
     if (it != bodies.end()) bodies.erase(it);
 }
 
-void PhysicsWorld::SetBodySimulated(PhysicsBody& b, bool on) {
+void PhysicsWorld::SetBodySimulated(WorldBody& b, bool on) {
     if (b.simulated == on) return;
     b.simulated = on;
     // Forces pushed while it was out of the world must not land all at once when it comes back.
@@ -140,10 +140,10 @@ void PhysicsWorld::SetBodySimulated(PhysicsBody& b, bool on) {
     SyncLeaves(b);
 }
 
-PhysicsCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) {
+WorldCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) {
     const auto id = static_cast<std::uint32_t>(colliders.size());
-    colliders.push_back(std::unique_ptr<PhysicsCollider>(new PhysicsCollider(*this, id, settings)));
-    PhysicsCollider* c = colliders.back().get();
+    colliders.push_back(std::unique_ptr<WorldCollider>(new WorldCollider(*this, id, settings)));
+    WorldCollider* c = colliders.back().get();
     if (c->body) {
         c->body->colliders.push_back(c);
         if (!c->trigger) {
@@ -155,11 +155,11 @@ PhysicsCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) 
     return c;
 }
 
-void PhysicsWorld::DestroyCollider(PhysicsCollider* c) {
+void PhysicsWorld::DestroyCollider(WorldCollider* c) {
     if (!c) return;
     DropPairsOf(*c);
     RemoveColliderObject(*c);
-    if (PhysicsBody* b = c->body) {
+    if (WorldBody* b = c->body) {
         b->colliders.erase(std::find(b->colliders.begin(), b->colliders.end(), c));
         if (!c->trigger) {
             b->RebuildShape();
@@ -169,13 +169,13 @@ void PhysicsWorld::DestroyCollider(PhysicsCollider* c) {
     colliders[c->id].reset();
 }
 
-PhysicsWheel* PhysicsWorld::CreateWheel(PhysicsBody& body, const WheelSettings& settings) {
-    wheels.push_back(std::unique_ptr<PhysicsWheel>(new PhysicsWheel(*this, body, settings)));
+WorldWheel* PhysicsWorld::CreateWheel(WorldBody& body, const WheelSettings& settings) {
+    wheels.push_back(std::unique_ptr<WorldWheel>(new WorldWheel(*this, body, settings)));
     body.wheels.push_back(wheels.back().get());
     return wheels.back().get();
 }
 
-void PhysicsWorld::DestroyWheel(PhysicsWheel* w) {
+void PhysicsWorld::DestroyWheel(WorldWheel* w) {
     if (!w) return;
     auto& own = w->body->wheels;
     own.erase(std::find(own.begin(), own.end(), w));
@@ -183,18 +183,18 @@ void PhysicsWorld::DestroyWheel(PhysicsWheel* w) {
     if (it != wheels.end()) wheels.erase(it);
 }
 
-void PhysicsWorld::AddColliderObject(PhysicsCollider& c) {
+void PhysicsWorld::AddColliderObject(WorldCollider& c) {
     if (!c.usable || c.inWorld) return;
     if (c.object) {
         dynamics->addCollisionObject(c.object.get());
-        c.object->setActivationState(ISLAND_SLEEPING);  // a static solid: see PhysicsCollider
+        c.object->setActivationState(ISLAND_SLEEPING);  // a static solid: see WorldCollider
         broadphaseSettling = kBroadphaseSettleSteps;
     }
     c.inWorld = true;
     SyncLeaf(c);
 }
 
-void PhysicsWorld::RemoveColliderObject(PhysicsCollider& c) {
+void PhysicsWorld::RemoveColliderObject(WorldCollider& c) {
     DropLeaf(c);
     if (!c.inWorld) return;
     if (c.object) {
@@ -204,20 +204,20 @@ void PhysicsWorld::RemoveColliderObject(PhysicsCollider& c) {
     c.inWorld = false;
 }
 
-void PhysicsWorld::ColliderEnabledChanged(PhysicsCollider& c) {
+void PhysicsWorld::ColliderEnabledChanged(WorldCollider& c) {
     if (!c.enabled) DropPairsOf(c);
     if (c.enabled) AddColliderObject(c);
     else RemoveColliderObject(c);
     if (c.body && !c.trigger) c.body->RebuildShape();
 }
 
-void PhysicsWorld::StaticColliderMoved(PhysicsCollider& c) {
+void PhysicsWorld::StaticColliderMoved(WorldCollider& c) {
     if (!c.inWorld) return;
     if (c.object) dynamics->updateSingleAabb(c.object.get());
     SyncLeaf(c);
 }
 
-btTransform PhysicsWorld::ShapeTransform(const PhysicsCollider& c) const {
+btTransform PhysicsWorld::ShapeTransform(const WorldCollider& c) const {
     if (c.object) return c.object->getWorldTransform();
     // A collider on a body is only looked at through its leaf, which was synced with the body.
     if (c.body && !c.leaf) return ComputeShapeTransform(c);
@@ -226,16 +226,16 @@ btTransform PhysicsWorld::ShapeTransform(const PhysicsCollider& c) const {
                        ToBt(c.origin));
 }
 
-btTransform PhysicsWorld::ComputeShapeTransform(const PhysicsCollider& c) const {
+btTransform PhysicsWorld::ComputeShapeTransform(const WorldCollider& c) const {
     if (c.object) return c.object->getWorldTransform();
     if (!c.body) return ToBt(c.localPosition, c.localRotation);
-    const PhysicsBody& b = *c.body;
+    const WorldBody& b = *c.body;
     // Bullet's body frame sits at the centre of mass; compound children are placed in it.
     if (c.childIndex >= 0) return b.body->getWorldTransform() * b.compound->getChildTransform(c.childIndex);
     return b.body->getWorldTransform() * ToBt(c.localPosition - b.centerOfMass, c.localRotation);
 }
 
-void PhysicsWorld::SyncLeaf(PhysicsCollider& c) {
+void PhysicsWorld::SyncLeaf(WorldCollider& c) {
     ColliderTree* want = nullptr;
     if (c.usable && c.enabled) {
         if (!c.body) {
@@ -282,18 +282,18 @@ void PhysicsWorld::SyncLeaf(PhysicsCollider& c) {
     }
 }
 
-void PhysicsWorld::SyncLeaves(PhysicsBody& b) {
-    for (PhysicsCollider* c : b.colliders) SyncLeaf(*c);
+void PhysicsWorld::SyncLeaves(WorldBody& b) {
+    for (WorldCollider* c : b.colliders) SyncLeaf(*c);
 }
 
-void PhysicsWorld::DropLeaf(PhysicsCollider& c) {
+void PhysicsWorld::DropLeaf(WorldCollider& c) {
     if (!c.leaf) return;
     c.tree->Remove(c.leaf);
     c.leaf = nullptr;
     c.tree = nullptr;
 }
 
-void PhysicsWorld::DropPairsOf(const PhysicsCollider& c) {
+void PhysicsWorld::DropPairsOf(const WorldCollider& c) {
     touching.erase(std::remove_if(touching.begin(), touching.end(),
                                   [&c](const Pair& p) { return p.a == &c || p.b == &c; }),
                    touching.end());
@@ -360,7 +360,7 @@ void PhysicsWorld::Step(float dt) {
     timings.contacts = micros(t3, t4);
 }
 
-OverlapShape PhysicsWorld::ShapeOf(const PhysicsCollider& c) const {
+OverlapShape PhysicsWorld::ShapeOf(const WorldCollider& c) const {
     const btTransform t = ShapeTransform(c);
     switch (c.shape) {
         case ColliderShape::Box: return OverlapShape::Box(t, ToBt(c.halfExtents));
@@ -375,14 +375,14 @@ void PhysicsWorld::FindTriggerPairs() {
     found.clear();
     const btVector3 slop(kContactSlop, kContactSlop, kContactSlop);
     for (auto& owned : bodies) {
-        PhysicsBody& b = *owned;
-        for (PhysicsCollider* c : b.colliders) {
+        WorldBody& b = *owned;
+        for (WorldCollider* c : b.colliders) {
             if (!c->enabled || !c->usable) continue;
             // A solid on a body is part of the body's shape, so only while the body is simulated.
             if (!c->trigger && !(b.simulated && c->childIndex >= 0)) continue;
             const OverlapShape self = ShapeOf(*c);
             const btVector3 low = self.low - slop, high = self.high + slop;
-            auto test = [this, c, &self](PhysicsCollider* o) {
+            auto test = [this, c, &self](WorldCollider* o) {
                 if (o->body == c->body || !o->enabled || !o->usable) return;
                 Pair p;
                 p.a = c->id < o->id ? c : o;
@@ -412,9 +412,9 @@ void PhysicsWorld::FindTriggerPairs() {
     }
 }
 
-PhysicsCollider* PhysicsWorld::ResolveCollider(const btCollisionObject* o, int childIndex) const {
-    if (o->getUserIndex() == bt::kColliderObject) return static_cast<PhysicsCollider*>(o->getUserPointer());
-    const auto* b = static_cast<const PhysicsBody*>(o->getUserPointer());
+WorldCollider* PhysicsWorld::ResolveCollider(const btCollisionObject* o, int childIndex) const {
+    if (o->getUserIndex() == bt::kColliderObject) return static_cast<WorldCollider*>(o->getUserPointer());
+    const auto* b = static_cast<const WorldBody*>(o->getUserPointer());
     if (childIndex >= 0 && childIndex < static_cast<int>(b->childColliders.size())) return b->childColliders[childIndex];
     if (b->childColliders.size() == 1) return b->childColliders[0];
     return nullptr;
@@ -431,8 +431,8 @@ void PhysicsWorld::UpdateContacts() {
             if (m->getContactPoint(k).getDistance() < m->getContactPoint(best).getDistance()) best = k;
         const btManifoldPoint& pt = m->getContactPoint(best);
         if (pt.getDistance() > kContactSlop) continue;
-        PhysicsCollider* c0 = ResolveCollider(m->getBody0(), pt.m_index0);
-        PhysicsCollider* c1 = ResolveCollider(m->getBody1(), pt.m_index1);
+        WorldCollider* c0 = ResolveCollider(m->getBody0(), pt.m_index0);
+        WorldCollider* c1 = ResolveCollider(m->getBody1(), pt.m_index1);
         if (!c0 || !c1 || c0 == c1 || !c0->enabled || !c1->enabled) continue;
         Pair p;
         const bool swap = c1->id < c0->id;
@@ -462,7 +462,7 @@ void PhysicsWorld::UpdateContacts() {
     events.clear();
     std::size_t i = 0, j = 0;
     auto emit = [this](ContactPhase phase, const Pair& p) {
-        ContactEvent e;
+        WorldContact e;
         e.phase = phase;
         e.trigger = p.trigger;
         e.a = p.a;
@@ -495,14 +495,14 @@ struct PhysicsWorld::RayState {
     btScalar maxDistance;
     std::uint32_t mask;
     bool hitTriggers;
-    const PhysicsBody* passThrough = nullptr;
-    PhysicsCollider* best = nullptr;
+    const WorldBody* passThrough = nullptr;
+    WorldCollider* best = nullptr;
     ShapeRayResult hit;
     /// How far the ray still needs to look (m): the nearest hit so far, else its length.
     btScalar Reach() const { return best ? hit.distance : maxDistance; }
 };
 
-void PhysicsWorld::TestRay(RayState& q, PhysicsCollider* c) const {
+void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
     if (!c->enabled || !c->usable || !(q.mask & (1u << c->layer))) return;
     if (c->trigger && !q.hitTriggers) return;
     if (q.passThrough && c->body == q.passThrough) return;
@@ -540,8 +540,8 @@ bool MakeRay(const glm::vec3& origin, const glm::vec3& direction, float maxDista
     return true;
 }
 
-void Fill(const PhysicsCollider* c, const ShapeRayResult& r, const btVector3& o, const btVector3& d, RaycastHit& out) {
-    out.collider = const_cast<PhysicsCollider*>(c);
+void Fill(const WorldCollider* c, const ShapeRayResult& r, const btVector3& o, const btVector3& d, RaycastHit& out) {
+    out.collider = const_cast<WorldCollider*>(c);
     out.user = c->user;
     out.distance = static_cast<float>(r.distance);
     out.point = ToGlm(o + d * r.distance);
@@ -551,14 +551,14 @@ void Fill(const PhysicsCollider* c, const ShapeRayResult& r, const btVector3& o,
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           std::uint32_t layerMask, RaycastHit& out, const PhysicsBody* passThrough) const {
+                           std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough) const {
     RayState q;
     if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
     q.mask = layerMask;
     q.hitTriggers = queriesHitTriggers;
     q.passThrough = passThrough;
     RaySegment ray(q.origin, q.dir, q.maxDistance);
-    auto visit = [this, &q](PhysicsCollider* c) {
+    auto visit = [this, &q](WorldCollider* c) {
         TestRay(q, c);
         return q.Reach();
     };
@@ -578,7 +578,7 @@ bool PhysicsWorld::RaycastGround(const glm::vec3& origin, const glm::vec3& direc
     q.mask = ~0u;
     q.hitTriggers = false;
     RaySegment ray(q.origin, q.dir, q.maxDistance);
-    auto visit = [this, &q](PhysicsCollider* c) {
+    auto visit = [this, &q](WorldCollider* c) {
         TestRay(q, c);
         return q.Reach();
     };

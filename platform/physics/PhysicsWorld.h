@@ -38,10 +38,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/PhysicsBody.h"
-#include "platform/physics/PhysicsCollider.h"
+#include "platform/physics/WorldBody.h"
+#include "platform/physics/WorldCollider.h"
 #include "platform/physics/PhysicsTypes.h"
-#include "platform/physics/PhysicsWheel.h"
+#include "platform/physics/WorldWheel.h"
 
 class btDefaultCollisionConfiguration;
 class btCollisionDispatcher;
@@ -72,15 +72,15 @@ public:
     void Step(float dt);
 
     // Set-up (allocates; do it when a scene starts, not every step).
-    PhysicsBody* CreateBody(const BodySettings& settings);
+    WorldBody* CreateBody(const BodySettings& settings);
     /// Destroys the body with its attached colliders and wheels.
-    void DestroyBody(PhysicsBody* body);
+    void DestroyBody(WorldBody* body);
     /// Takes a body out of the simulation (it keeps its state) or puts it back.
-    void SetBodySimulated(PhysicsBody& body, bool on);
-    PhysicsCollider* CreateCollider(const ColliderSettings& settings);
-    void DestroyCollider(PhysicsCollider* collider);
-    PhysicsWheel* CreateWheel(PhysicsBody& body, const WheelSettings& settings);
-    void DestroyWheel(PhysicsWheel* wheel);
+    void SetBodySimulated(WorldBody& body, bool on);
+    WorldCollider* CreateCollider(const ColliderSettings& settings);
+    void DestroyCollider(WorldCollider* collider);
+    WorldWheel* CreateWheel(WorldBody& body, const WheelSettings& settings);
+    void DestroyWheel(WorldWheel* wheel);
 
     /// Where the last Step's time went (microseconds of wall-clock time), for benchmarks and
     /// the debug overlay.
@@ -93,13 +93,13 @@ public:
     const StepTimings& LastStepTimings() const { return timings; }
 
     /// The contact events of the last Step, ordered by pair; reused from step to step.
-    const std::vector<ContactEvent>& Events() const { return events; }
+    const std::vector<WorldContact>& Events() const { return events; }
 
     /// Closest hit along a ray; false if none. `direction` need not be unit length. The
     /// colliders of `passThrough` (a car looking out from inside its own shape) are not hit:
     /// the ray goes on to whatever lies beyond them.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                 std::uint32_t layerMask, RaycastHit& out, const PhysicsBody* passThrough = nullptr) const;
+                 std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough = nullptr) const;
     /// Whether ray casts report trigger colliders (default true).
     bool queriesHitTriggers = true;
 
@@ -113,46 +113,46 @@ public:
     Logger& Log() const { return log; }
 
 private:
-    friend class PhysicsBody;
-    friend class PhysicsCollider;
-    friend class PhysicsWheel;
+    friend class WorldBody;
+    friend class WorldCollider;
+    friend class WorldWheel;
     struct Pair {
         std::uint64_t key;
-        PhysicsCollider* a;
-        PhysicsCollider* b;
+        WorldCollider* a;
+        WorldCollider* b;
         bool trigger;
         int witness;  // trigger pair with a mesh: the triangle that showed the overlap, else -1
         glm::vec3 point, normal, relativeVelocity;
     };
     class OverlapFilter;
 
-    void AddColliderObject(PhysicsCollider& c);
-    void RemoveColliderObject(PhysicsCollider& c);
-    void ColliderEnabledChanged(PhysicsCollider& c);
-    void StaticColliderMoved(PhysicsCollider& c);
-    void DropPairsOf(const PhysicsCollider& c);
+    void AddColliderObject(WorldCollider& c);
+    void RemoveColliderObject(WorldCollider& c);
+    void ColliderEnabledChanged(WorldCollider& c);
+    void StaticColliderMoved(WorldCollider& c);
+    void DropPairsOf(const WorldCollider& c);
     /// Trigger pairs on the poses now, into `found` (which it clears).
     void FindTriggerPairs();
     /// Adds this step's solid pairs from Bullet's manifolds to `found`, then turns last step's
     /// and this step's pairs into events.
     void UpdateContacts();
-    OverlapShape ShapeOf(const PhysicsCollider& c) const;
+    OverlapShape ShapeOf(const WorldCollider& c) const;
     void ReserveContacts();
-    PhysicsCollider* ResolveCollider(const btCollisionObject* object, int childIndex) const;
+    WorldCollider* ResolveCollider(const btCollisionObject* object, int childIndex) const;
     /// Ray against the static solid colliders only (the wheels' ground).
     bool RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& out) const;
     struct RayState;
-    void TestRay(RayState& q, PhysicsCollider* c) const;
+    void TestRay(RayState& q, WorldCollider* c) const;
     /// Where the collider's shape is now: its own pose when static, else its body's pose times
     /// its pose on the body (kept from the last sync of its leaf). Rays and trigger tests use it.
-    btTransform ShapeTransform(const PhysicsCollider& c) const;
+    btTransform ShapeTransform(const WorldCollider& c) const;
     /// The same, worked out afresh from the body's pose.
-    btTransform ComputeShapeTransform(const PhysicsCollider& c) const;
+    btTransform ComputeShapeTransform(const WorldCollider& c) const;
     /// Puts the collider's ray-cast leaf in the tree it belongs in now (or none) with its box now.
-    void SyncLeaf(PhysicsCollider& c);
+    void SyncLeaf(WorldCollider& c);
     /// SyncLeaf for every collider of the body (after it moved or its colliders changed).
-    void SyncLeaves(PhysicsBody& b);
-    void DropLeaf(PhysicsCollider& c);
+    void SyncLeaves(WorldBody& b);
+    void DropLeaf(WorldCollider& c);
 
     Logger& log;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -169,13 +169,13 @@ private:
     std::unique_ptr<ColliderTree> staticTriggers;  // trigger volumes without a body
     std::unique_ptr<ColliderTree> moving;          // colliders on bodies, solid and trigger
 
-    std::vector<std::unique_ptr<PhysicsBody>> bodies;
-    std::vector<std::unique_ptr<PhysicsCollider>> colliders;  // indexed by id; null once destroyed
-    std::vector<std::unique_ptr<PhysicsWheel>> wheels;
+    std::vector<std::unique_ptr<WorldBody>> bodies;
+    std::vector<std::unique_ptr<WorldCollider>> colliders;  // indexed by id; null once destroyed
+    std::vector<std::unique_ptr<WorldWheel>> wheels;
     std::vector<Pair> touching;   // pairs that touched last step, sorted by key
     std::vector<Pair> found;      // scratch: pairs found this step
     std::vector<Pair> merged;     // scratch
-    std::vector<ContactEvent> events;
+    std::vector<WorldContact> events;
     StepTimings timings;
     int broadphaseSettling = 0;  // steps until Bullet's static proxy tree is rebuilt; 0: none due
 };

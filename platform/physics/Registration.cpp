@@ -2,7 +2,7 @@
 
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace racer {
@@ -60,17 +60,17 @@ void RegisterPhysicsComponents(ComponentRegistry& r) {
         .Field("isTrigger", &MeshCollider::isTrigger)
         .Field("vertices", &MeshCollider::vertices)
         .Field("indices", &MeshCollider::indices);
-    r.Register<WheelCollider>("WheelCollider")
-        .Field("center", &WheelCollider::center)
-        .Field("radius", &WheelCollider::radius)
-        .Field("mass", &WheelCollider::mass)
-        .Field("suspensionDistance", &WheelCollider::suspensionDistance)
-        .Field("spring", &WheelCollider::spring)
-        .Field("damper", &WheelCollider::damper)
-        .Field("targetPosition", &WheelCollider::targetPosition)
-        .Field("wheelDampingRate", &WheelCollider::wheelDampingRate)
-        .Field("forwardFriction", &WheelCollider::forwardFriction)
-        .Field("sidewaysFriction", &WheelCollider::sidewaysFriction);
+    r.Register<PhysicsWheel>("PhysicsWheel")
+        .Field("center", &PhysicsWheel::center)
+        .Field("radius", &PhysicsWheel::radius)
+        .Field("mass", &PhysicsWheel::mass)
+        .Field("suspensionDistance", &PhysicsWheel::suspensionDistance)
+        .Field("spring", &PhysicsWheel::spring)
+        .Field("damper", &PhysicsWheel::damper)
+        .Field("targetPosition", &PhysicsWheel::targetPosition)
+        .Field("wheelDampingRate", &PhysicsWheel::wheelDampingRate)
+        .Field("forwardFriction", &PhysicsWheel::forwardFriction)
+        .Field("sidewaysFriction", &PhysicsWheel::sidewaysFriction);
 }
 
 }  // namespace racer

@@ -5,7 +5,7 @@ namespace racer {
 class ComponentRegistry;
 
 /// Registers RigidBody, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider and
-/// WheelCollider with their scene fields.
+/// PhysicsWheel with their scene fields.
 void RegisterPhysicsComponents(ComponentRegistry& registry);
 
 }  // namespace racer

@@ -1,8 +1,8 @@
 #include "platform/physics/RigidBody.h"
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
-#include "platform/physics/PhysicsBody.h"
+#include "platform/physics/WorldBody.h"
 #include "platform/physics/PhysicsSystem.h"
 
 namespace racer {
@@ -20,17 +20,17 @@ RigidBody::~RigidBody() {
     if (system) system->RemoveBody(*this);
 }
 
-void RigidBody::OnAwake() {
+void RigidBody::OnFirstInit() {
     system = &Scene().System<PhysicsSystem>();
     system->EnsureBody(*this);
 }
 
-void RigidBody::OnEnable() {
+void RigidBody::OnBecameActive() {
     if (!system) system = &Scene().System<PhysicsSystem>();
     system->SetBodySimulated(*this, true);
 }
 
-void RigidBody::OnDisable() {
+void RigidBody::OnBecameInactive() {
     if (system) system->SetBodySimulated(*this, false);
 }
 

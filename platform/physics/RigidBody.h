@@ -8,7 +8,7 @@
 
 namespace racer {
 
-class PhysicsBody;
+class WorldBody;
 class PhysicsSystem;
 
 class RigidBody : public Component {
@@ -24,9 +24,9 @@ public:
     RigidBody(const RigidBody& o);
     ~RigidBody() override;
 
-    void OnAwake() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnFirstInit() override;
+    void OnBecameActive() override;
+    void OnBecameInactive() override;
 
     Vec3 Velocity() const;                ///< m/s, world, of the centre of mass
     void SetVelocity(const Vec3& v);
@@ -48,12 +48,12 @@ public:
 
     /// The body in the physics world (created on first use; owned by the world), or null if
     /// the object has not been active yet.
-    PhysicsBody* Body() const { return body; }
+    WorldBody* Body() const { return body; }
 
 private:
     friend class PhysicsSystem;
     PhysicsSystem* system = nullptr;
-    PhysicsBody* body = nullptr;
+    WorldBody* body = nullptr;
     Vec3 syncedPosition{0.0f};  // the object pose last written from the body
     Quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool simulated = false;

@@ -5,7 +5,7 @@
 
 namespace racer {
 
-class PhysicsCollider;
+class WorldCollider;
 class TriangleGrid;
 
 struct ShapeRayResult {

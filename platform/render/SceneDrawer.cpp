@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/effects/BrakeLight.h"
@@ -32,7 +32,7 @@ constexpr float kLampDepth = 0.04f;      // m, thickness of a lamp's box
 // Share of the placed trees drawn at each quality level: software GL at level 0 draws fewer.
 constexpr float kTreeShare[kQualityLevelCount] = {0.55f, 0.8f, 1.0f};
 
-glm::mat4 LocalMatrix(const GameObject& o) {
+glm::mat4 LocalMatrix(const SceneObject& o) {
     glm::mat4 m = glm::mat4_cast(o.LocalRotation());
     m[3] = glm::vec4(o.LocalPosition(), 1.0f);
     const Vec3 s = o.LocalScale();
@@ -119,9 +119,9 @@ void SceneDrawer::Submit() {
     renderer.EndFrame();
 }
 
-void SceneDrawer::CollectObject(const GameObject& object, const glm::mat4& parent) {
+void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& parent) {
     const glm::mat4 model = parent * LocalMatrix(object);
-    if (!object.ActiveSelf()) {
+    if (!object.OwnActive()) {
         // A brake lamp that is off is hidden by switching its object off; it still sits in the
         // tail, dark.
         for (const auto& c : object.Components())
@@ -168,7 +168,7 @@ void SceneDrawer::FallbackCamera(const Scene& drawn) {
     camera = Camera{};
     Vec3 focus(0.0f);
     Vec3 eye(0.0f, 30.0f, -60.0f);
-    if (const GameObject* car = drawn.FindWithTag("Player")) {
+    if (const SceneObject* car = drawn.FindWithTag("Player")) {
         focus = car->Position() + Vec3(0.0f, 1.0f, 0.0f);
         Vec3 back = -car->Forward();
         back.y = 0.0f;
@@ -247,13 +247,13 @@ void SceneDrawer::PlaceScenery(const Scene& drawn) {
     trees.clear();
     found.clear();
     drawn.FindAllWithTag("PlayerPath", found);
-    std::vector<GameObject*> paths(found.begin(), found.end());
+    std::vector<SceneObject*> paths(found.begin(), found.end());
     std::uint32_t seed = 0x7ee5u;
-    for (const GameObject* path : paths) {
+    for (const SceneObject* path : paths) {
         found.clear();
         path->CollectActiveDescendants(found);
         nodes.clear();
-        for (const GameObject* n : found) nodes.push_back(n->Position());
+        for (const SceneObject* n : found) nodes.push_back(n->Position());
         if (nodes.size() < 2) continue;
 
         SceneryArea area;
@@ -264,8 +264,8 @@ void SceneDrawer::PlaceScenery(const Scene& drawn) {
         // The circuit's own ground: the terrain beside its path, by its drawn extent.
         found.clear();
         drawn.FindAllWithTag("Terrain", found);
-        const GameObject* terrain = nullptr;
-        for (const GameObject* t : found)
+        const SceneObject* terrain = nullptr;
+        for (const SceneObject* t : found)
             if (!terrain || t->Parent() == path->Parent()) terrain = t;
         if (terrain) {
             if (const auto* mr = terrain->GetComponent<MeshRenderer>();

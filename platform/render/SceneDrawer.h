@@ -27,7 +27,7 @@
 namespace racer {
 
 class BrakeLight;
-class GameObject;
+class SceneObject;
 class Logger;
 class MeshRenderer;
 class Scene;
@@ -82,7 +82,7 @@ private:
         MeshHandle handle;
     };
 
-    void CollectObject(const GameObject& object, const glm::mat4& parent);
+    void CollectObject(const SceneObject& object, const glm::mat4& parent);
     void AddLamp(const glm::mat4& model, const BrakeLight& light, bool lit);
     void AddEffects(const Scene& scene);
     void AddTrees();
@@ -107,7 +107,7 @@ private:
     MeshHandle treeMeshes[kTreeVariants];
 
     std::vector<TreePlacement> trees;
-    std::vector<GameObject*> found;  // reused by the scenery search
+    std::vector<SceneObject*> found;  // reused by the scenery search
     std::vector<Vec3> nodes;
     bool sceneryPlaced = false;
     bool cameraFound = false;

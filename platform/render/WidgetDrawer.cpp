@@ -25,7 +25,7 @@ TextAlign AlignOf(int alignment) {
     return alignment <= 0 ? TextAlign::Left : (alignment >= 2 ? TextAlign::Right : TextAlign::Center);
 }
 
-PointerControl* ControlOn(const GameObject& object) {
+PointerControl* ControlOn(const SceneObject& object) {
     for (const auto& c : object.Components())
         if (auto* control = dynamic_cast<PointerControl*>(c.get())) return control;
     return nullptr;

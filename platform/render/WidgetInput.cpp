@@ -6,7 +6,7 @@ namespace racer {
 
 namespace {
 
-PointerControl* ControlOn(const GameObject& object) {
+PointerControl* ControlOn(const SceneObject& object) {
     for (const auto& c : object.Components())
         if (auto* control = dynamic_cast<PointerControl*>(c.get())) return control->IsEnabled() ? control : nullptr;
     return nullptr;

@@ -35,7 +35,7 @@ UiRect PlaceWidget(const Widget& widget, const UiRect& parent) {
     return UiRect{pivotAt - widget.pivot * size, size};
 }
 
-Widget* FirstWidget(const GameObject& object) {
+Widget* FirstWidget(const SceneObject& object) {
     for (const auto& c : object.Components())
         if (IsWidgetType(*c)) return static_cast<Widget*>(c.get());
     return nullptr;
@@ -50,7 +50,7 @@ bool IsWidgetType(const Component& component) {
 namespace {
 
 // The rectangle an object gives its children: its first widget's, or its parent's.
-UiRect ObjectRect(const GameObject* object, const UiCanvas& canvas) {
+UiRect ObjectRect(const SceneObject* object, const UiCanvas& canvas) {
     if (!object) return canvas.Whole();
     const UiRect parent = ObjectRect(object->Parent(), canvas);
     if (const Widget* w = FirstWidget(*object)) return PlaceWidget(*w, parent);

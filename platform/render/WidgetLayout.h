@@ -10,7 +10,7 @@
 // window, however small or tall it is.
 #include <glm/vec2.hpp>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Overlay2D.h"
 #include "platform/ui/Widgets.h"
@@ -52,7 +52,7 @@ UiRect PlaceWidget(const Widget& widget, const UiRect& parent);
 /// A widget's rectangle on the canvas, through the chain of its widget parents.
 UiRect LayoutWidget(const Widget& widget, const UiCanvas& canvas);
 /// The first Widget on an object, or null.
-Widget* FirstWidget(const GameObject& object);
+Widget* FirstWidget(const SceneObject& object);
 /// True for the widget types of platform/ui (compared by type, without a cast).
 bool IsWidgetType(const Component& component);
 
@@ -72,8 +72,8 @@ void VisitWidgets(const Scene& scene, const UiCanvas& canvas, Fn&& fn);
 namespace detail {
 
 template <typename Fn>
-void VisitWidgetObject(const GameObject& object, const UiRect& parent, float alpha, bool input, Fn& fn) {
-    if (!object.ActiveSelf()) return;
+void VisitWidgetObject(const SceneObject& object, const UiRect& parent, float alpha, bool input, Fn& fn) {
+    if (!object.OwnActive()) return;
     // A group's own object is inside the group: apply it before the widgets beside it.
     for (const auto& c : object.Components()) {
         if (&c->Type() != &ComponentTypeOf<WidgetGroup>()) continue;

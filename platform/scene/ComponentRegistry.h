@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/core/ComponentType.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 
 namespace racer {
 
@@ -24,7 +24,7 @@ struct SceneBuildContext {
 /// Builds objects below `target` from the parameters of a scene file's "generate" entry. Runs
 /// before fields are read, so fields may refer to what it made. Returns false with `error` set.
 using SceneGenerator =
-    std::function<bool(GameObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error)>;
+    std::function<bool(SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error)>;
 
 class ComponentRegistry {
 public:

@@ -41,7 +41,7 @@ public:
         children.push_back(std::make_unique<JsonField>(*it, scene));
         return children.back().get();
     }
-    GameObject* ResolveObject(const std::string& path) const override { return scene.FindObject(path); }
+    SceneObject* ResolveObject(const std::string& path) const override { return scene.FindObject(path); }
 
 private:
     const Json& value;
@@ -52,7 +52,7 @@ private:
 struct PendingComponent {
     Component* component;
     const Json* json;
-    GameObject* object;
+    SceneObject* object;
 };
 
 class Builder {
@@ -75,12 +75,12 @@ public:
         return true;
     }
 
-    bool CreateObjects(Scene& scene, const Json& list, GameObject* parent) {
+    bool CreateObjects(Scene& scene, const Json& list, SceneObject* parent) {
         if (!list.is_array()) return Fail(parent ? "object " + parent->Path() : "scene", "\"objects\"/\"children\" must be an array");
         for (const Json& o : list) {
             if (!o.is_object() || !o.contains("name") || !o["name"].is_string())
                 return Fail(parent ? "object " + parent->Path() : "scene", "an object without a \"name\"");
-            GameObject& obj = scene.CreateObject(o["name"].get<std::string>(), parent);
+            SceneObject& obj = scene.CreateObject(o["name"].get<std::string>(), parent);
             const std::string where = "object " + obj.Path();
             if (o.contains("tag")) {
                 if (!o["tag"].is_string()) return Fail(where + ": field tag", "expected a string");

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/core/ComponentType.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 
 namespace racer {
 
 struct UiAction {
-    GameObject* target = nullptr;
+    SceneObject* target = nullptr;
     std::string component;  ///< registered type name of a component on the target
     std::string operation;  ///< registered operation of that type
 
@@ -48,7 +48,7 @@ struct FieldTraits<UiAction> {
         v.operation = o->AsString();
         return true;
     }
-    static void Remap(UiAction& v, const ObjectRemap& m) { FieldTraits<GameObject*>::Remap(v.target, m); }
+    static void Remap(UiAction& v, const ObjectRemap& m) { FieldTraits<SceneObject*>::Remap(v.target, m); }
 };
 
 }  // namespace racer

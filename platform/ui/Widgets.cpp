@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -16,15 +16,15 @@ void InvokeActions(const std::vector<UiAction>& actions, Logger& log, const std:
                      (a.target ? a.target->Path() : std::string("(no object)")));
 }
 
-float EffectiveAlpha(const GameObject& object) {
+float EffectiveAlpha(const SceneObject& object) {
     float alpha = 1.0f;
-    for (const GameObject* o = &object; o; o = o->Parent())
+    for (const SceneObject* o = &object; o; o = o->Parent())
         if (auto* g = o->GetComponent<WidgetGroup>()) alpha *= g->alpha;
     return std::clamp(alpha, 0.0f, 1.0f);
 }
 
-bool GroupsAllowInput(const GameObject& object) {
-    for (const GameObject* o = &object; o; o = o->Parent())
+bool GroupsAllowInput(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->Parent())
         if (auto* g = o->GetComponent<WidgetGroup>())
             if (!g->interactable || !g->blocksRaycasts) return false;
     return true;

@@ -78,7 +78,7 @@ public:
     bool isOn = false;
     bool interactable = true;
     std::string text;
-    GameObject* group = nullptr;       ///< toggles sharing a group object act as radio buttons
+    SceneObject* group = nullptr;       ///< toggles sharing a group object act as radio buttons
     std::vector<UiAction> onValueChanged;
 
     void SetIsOnWithoutNotify(bool value);
@@ -107,9 +107,9 @@ public:
 };
 
 /// Effective opacity of a widget: the product of the enclosing groups' alpha.
-float EffectiveAlpha(const GameObject& object);
+float EffectiveAlpha(const SceneObject& object);
 /// False if any enclosing group is not interactable or does not block raycasts.
-bool GroupsAllowInput(const GameObject& object);
+bool GroupsAllowInput(const SceneObject& object);
 
 void RegisterUiComponents(ComponentRegistry& registry);
 

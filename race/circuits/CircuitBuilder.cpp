@@ -30,7 +30,7 @@ MeshData ToMeshData(const CircuitMesh& mesh) {
     return out;
 }
 
-void SetMeshCollider(GameObject& object, const CircuitMesh& mesh, bool trigger) {
+void SetMeshCollider(SceneObject& object, const CircuitMesh& mesh, bool trigger) {
     MeshCollider& collider = object.AddComponent<MeshCollider>();
     collider.isTrigger = trigger;
     collider.vertices.reserve(mesh.vertices.size());
@@ -38,9 +38,9 @@ void SetMeshCollider(GameObject& object, const CircuitMesh& mesh, bool trigger) 
     collider.indices.assign(mesh.indices.begin(), mesh.indices.end());
 }
 
-GameObject& BoxObject(GameObject& parent, const std::string& name, const std::string& tag, const OrientedBox& box,
+SceneObject& BoxObject(SceneObject& parent, const std::string& name, const std::string& tag, const OrientedBox& box,
                       bool trigger) {
-    GameObject& object = parent.CreateChild(name);
+    SceneObject& object = parent.CreateChild(name);
     object.SetTag(tag);
     object.SetLocalPosition(box.centre);
     object.SetLocalRotation(box.rotation);
@@ -51,14 +51,14 @@ GameObject& BoxObject(GameObject& parent, const std::string& name, const std::st
     return object;
 }
 
-GameObject& PlaceObject(GameObject& parent, const std::string& name, const StartPlace& place) {
-    GameObject& object = parent.CreateChild(name);
+SceneObject& PlaceObject(SceneObject& parent, const std::string& name, const StartPlace& place) {
+    SceneObject& object = parent.CreateChild(name);
     object.SetLocalPosition(place.position);
     object.SetLocalRotation(place.rotation);
     return object;
 }
 
-void BuildPath(GameObject& path, const std::vector<Vec3>& nodes) {
+void BuildPath(SceneObject& path, const std::vector<Vec3>& nodes) {
     for (size_t i = 0; i < nodes.size(); ++i) path.CreateChild("Node" + std::to_string(i)).SetLocalPosition(nodes[i]);
 }
 
@@ -81,24 +81,24 @@ MeshData StartLineMesh(const CircuitLayout& layout) {
     return mesh;
 }
 
-void Attach(const MeshSink& sink, GameObject& object, MeshData mesh) {
+void Attach(const MeshSink& sink, SceneObject& object, MeshData mesh) {
     if (sink) sink(object, std::move(mesh));
 }
 
 }  // namespace
 
-bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
+bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
                   std::string& error) {
     const MeshSink& sink = options.meshSink;
 
-    GameObject& surface = road.CreateChild("RoadSurface");
+    SceneObject& surface = road.CreateChild("RoadSurface");
     SetMeshCollider(surface, layout.road, false);
     Attach(sink, surface, ToMeshData(layout.road));
     Attach(sink, road.CreateChild("Kerbs"), ToMeshData(layout.kerbs));
     Attach(sink, road.CreateChild("StartLine"), StartLineMesh(layout));
 
     {
-        GameObject& terrain = BoxObject(road, "Terrain", "Terrain", layout.terrain, false);
+        SceneObject& terrain = BoxObject(road, "Terrain", "Terrain", layout.terrain, false);
         MeshData mesh;
         AppendBox(mesh, Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f), layout.terrain.halfExtents * 2.0f,
                   {0.30f, 0.52f, 0.22f, 1.0f});
@@ -106,7 +106,7 @@ bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBu
     }
 
     {
-        GameObject& barriers = road.CreateChild("Barriers");
+        SceneObject& barriers = road.CreateChild("Barriers");
         MeshData mesh;
         for (size_t i = 0; i < layout.barriers.size(); ++i) {
             const OrientedBox& b = layout.barriers[i];
@@ -119,11 +119,11 @@ bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBu
     }
 
     if (options.circuitVolumesAsBoxes) {
-        GameObject& volumes = road.CreateChild("CircuitVolumes");
+        SceneObject& volumes = road.CreateChild("CircuitVolumes");
         for (size_t i = 0; i < layout.circuitVolumes.size(); ++i)
             BoxObject(volumes, "CircuitVolume" + std::to_string(i), "Circuit", layout.circuitVolumes[i], true);
     } else {
-        GameObject& volume = road.CreateChild("CircuitVolume");
+        SceneObject& volume = road.CreateChild("CircuitVolume");
         volume.SetTag("Circuit");
         volume.SetLayer(kCircuitTriggerLayer);
         SetMeshCollider(volume, layout.circuitSheet, true);
@@ -131,15 +131,15 @@ bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBu
 
     built.startTrigger = &BoxObject(road, "StartTrigger", "StartTrigger", layout.startTrigger, true);
     {
-        GameObject& checkPoints = road.CreateChild("CheckPoints");
+        SceneObject& checkPoints = road.CreateChild("CheckPoints");
         for (size_t i = 0; i < layout.checkPoints.size(); ++i)
             built.checkPoints.push_back(
                 &BoxObject(checkPoints, "CheckPoint" + std::to_string(i + 1), "CheckPoint", layout.checkPoints[i], true));
     }
     {
-        GameObject& zones = road.CreateChild("BrakeZones");
+        SceneObject& zones = road.CreateChild("BrakeZones");
         for (size_t i = 0; i < layout.brakeZones.size(); ++i) {
-            GameObject& zone = BoxObject(zones, "BrakeZone" + std::to_string(i), "BrakeZone", layout.brakeZones[i].box, true);
+            SceneObject& zone = BoxObject(zones, "BrakeZone" + std::to_string(i), "BrakeZone", layout.brakeZones[i].box, true);
             zone.AddComponent<MaxSpeedLimiter>().maxSpeedLimit = layout.brakeZones[i].maxSpeedLimit;
         }
     }
@@ -152,15 +152,15 @@ bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBu
 
     built.startPoint = &PlaceObject(road, "StartPoint", layout.playerStart);
     {
-        GameObject& grid = road.CreateChild("Grid");
+        SceneObject& grid = road.CreateChild("Grid");
         for (size_t i = 0; i < layout.opponentGrid.size(); ++i)
             built.grid.push_back(&PlaceObject(grid, "Grid" + std::to_string(i + 1), layout.opponentGrid[i]));
     }
 
     if (options.opponentCar) {
-        GameObject& opponents = road.CreateChild("Opponents");
+        SceneObject& opponents = road.CreateChild("Opponents");
         for (size_t i = 0; i < layout.opponentGrid.size(); ++i) {
-            GameObject& car = PlaceObject(opponents, "Opponent" + std::to_string(i + 1), layout.opponentGrid[i]);
+            SceneObject& car = PlaceObject(opponents, "Opponent" + std::to_string(i + 1), layout.opponentGrid[i]);
             CarBuildOptions carOptions;
             carOptions.role = CarRole::Enemy;
             carOptions.path = built.opponentPath;
@@ -177,7 +177,7 @@ bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBu
 
 void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink) {
     registry.RegisterGenerator(
-        "Circuit", [meshSink](GameObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
+        "Circuit", [meshSink](SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
             const FieldSource* file = params.Get("file");
             if (!file || !file->IsString()) {
                 error = "a Circuit generator needs \"file\", a circuit file below the data folder";

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "race/circuits/CircuitLayout.h"
 #include "vehicles/cars/CarBuilder.h"
 #include "vehicles/cars/CarSpec.h"
@@ -47,18 +47,18 @@ struct CircuitBuildOptions {
 
 /// What BuildCircuit made; pointers into the scene (not owned).
 struct BuiltCircuit {
-    GameObject* playerPath = nullptr;
-    GameObject* opponentPath = nullptr;
-    GameObject* startPoint = nullptr;
-    GameObject* startTrigger = nullptr;
-    std::vector<GameObject*> checkPoints;  ///< checkPoints[i] at player node i + 1
-    std::vector<GameObject*> grid;
-    std::vector<GameObject*> opponents;
+    SceneObject* playerPath = nullptr;
+    SceneObject* opponentPath = nullptr;
+    SceneObject* startPoint = nullptr;
+    SceneObject* startTrigger = nullptr;
+    std::vector<SceneObject*> checkPoints;  ///< checkPoints[i] at player node i + 1
+    std::vector<SceneObject*> grid;
+    std::vector<SceneObject*> opponents;
 };
 
 /// Builds `layout` below `road`. Fails (with `error` set) only when the opponent car cannot
 /// drive; everything else of a valid layout always builds.
-bool BuildCircuit(GameObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
+bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
                   std::string& error);
 
 /// Registers the scene-file generator "Circuit":

@@ -101,7 +101,7 @@ TEST(PauseButtonAd, ShowsTheInterstitialOnceAndTogglesThePauseEveryTime) {
     EXPECT_TRUE(r.game->pause);
     EXPECT_EQ(ad->shown, 1);
     r.Run(1);
-    EXPECT_TRUE(r.pauseMenu->ActiveSelf());
+    EXPECT_TRUE(r.pauseMenu->OwnActive());
 
     r.ads->PauseButtonAd();
     EXPECT_FALSE(r.game->pause);
@@ -161,7 +161,7 @@ TEST(RacePanelHooks, RestartMainMenuAndQuitShowNoAdvertisement) {
         EXPECT_EQ(ad->shown, 0);
         EXPECT_EQ(r.scenes.built, c.loads);
         EXPECT_EQ(r.f.store.GetInt(kLevelChosen), 2);
-        EXPECT_EQ(r.quitMenu->ActiveSelf(), c.quitPanel);
+        EXPECT_EQ(r.quitMenu->OwnActive(), c.quitPanel);
     }
 }
 
@@ -177,7 +177,7 @@ TEST(RacePanelHooks, ButtonsBoundByRegisteredNamesCallTheHooks) {
     AdsRace r;
     r.Begin();
     r.Run(1);
-    GameObject& canvas = *r.scene->FindObject("Canvas");
+    SceneObject& canvas = *r.scene->FindObject("Canvas");
     Button& pause = canvas.CreateChild("PauseButton").AddComponent<Button>();
     pause.onClick.push_back(UiAction{r.root, "InGameAds", "PauseButtonAd"});
     pause.Click();

@@ -88,9 +88,9 @@ TEST(ShippedRaceScene, LoadsAndSetsUpTheChosenCircuitWithItsCarAndFiveOpponents)
 
     auto* race = r.Find<RaceController>();
     ASSERT_NE(race, nullptr);
-    EXPECT_FALSE(r.S().FindObject("Road1")->ActiveSelf());
-    EXPECT_TRUE(r.S().FindObject("Road2")->ActiveSelf());
-    EXPECT_FALSE(r.S().FindObject("Road3")->ActiveSelf());
+    EXPECT_FALSE(r.S().FindObject("Road1")->OwnActive());
+    EXPECT_TRUE(r.S().FindObject("Road2")->OwnActive());
+    EXPECT_FALSE(r.S().FindObject("Road3")->OwnActive());
     ASSERT_NE(race->PlayerCar, nullptr);
     EXPECT_EQ(race->PlayerCar->Name(), "Comet");  // car index 4 in showroom order
     EXPECT_NE(race->carController, nullptr);
@@ -109,9 +109,9 @@ TEST(ShippedRaceScene, LoadsAndSetsUpTheChosenCircuitWithItsCarAndFiveOpponents)
     EXPECT_EQ(hud->lapDisplay->text, "Lap: 0/3");
     EXPECT_EQ(hud->bestLapTimeText->text, "00:00:00");
     // The arrow buttons are the default control set.
-    EXPECT_FALSE(r.S().FindObject("Canvas/WheelControl")->ActiveSelf());
-    EXPECT_TRUE(r.S().FindObject("Canvas/ArrowControl")->ActiveSelf());
-    EXPECT_FALSE(r.S().FindObject("Canvas/PauseMenu")->ActiveSelf());
+    EXPECT_FALSE(r.S().FindObject("Canvas/WheelControl")->OwnActive());
+    EXPECT_TRUE(r.S().FindObject("Canvas/ArrowControl")->OwnActive());
+    EXPECT_FALSE(r.S().FindObject("Canvas/PauseMenu")->OwnActive());
 }
 
 TEST(ShippedRaceScene, EveryButtonAndToggleReachesARegisteredOperation) {
@@ -178,14 +178,14 @@ TEST(ShippedRaceScene, WhileTheQuitQuestionIsOpenThePausePanelWaits) {
 
     button("Canvas/PauseMenu/Quit")->Click();
     r.f.engine.RunFrame();
-    ASSERT_TRUE(r.S().FindObject("Canvas/QuitMenu")->ActiveSelf());
+    ASSERT_TRUE(r.S().FindObject("Canvas/QuitMenu")->OwnActive());
     button("Canvas/PauseMenu/Resume")->Click();
     r.f.engine.RunFrame();
     EXPECT_EQ(r.f.engine.Time().TimeScale(), 0.0f) << "still paused under the question";
 
     button("Canvas/QuitMenu/No")->Click();
     r.f.engine.RunFrame();
-    EXPECT_FALSE(r.S().FindObject("Canvas/QuitMenu")->ActiveSelf());
+    EXPECT_FALSE(r.S().FindObject("Canvas/QuitMenu")->OwnActive());
     button("Canvas/PauseMenu/Resume")->Click();
     r.f.engine.RunFrame();
     EXPECT_GT(r.f.engine.Time().TimeScale(), 0.0f);
@@ -199,7 +199,7 @@ TEST(ShippedRaceScene, WhileTheQuitQuestionIsOpenThePausePanelWaits) {
     button("Canvas/HUD/PauseButton")->Click();
     r.f.engine.RunFrame();
     EXPECT_GT(r.f.engine.Time().TimeScale(), 0.0f);
-    EXPECT_FALSE(r.S().FindObject("Canvas/QuitMenu")->ActiveSelf());
+    EXPECT_FALSE(r.S().FindObject("Canvas/QuitMenu")->OwnActive());
     EXPECT_TRUE(r.S().FindObject("Canvas/PauseMenu")->GetComponent<WidgetGroup>()->interactable);
 }
 
@@ -225,7 +225,7 @@ TEST(ShippedRaceScene, CountdownReleasesTheCarsAndTheEndPanelButtonsReachTheGame
     EXPECT_EQ(r.f.store.GetInt(kLevelChosen), 1);
     r.f.engine.RunFrame();
     EXPECT_EQ(r.f.engine.ActiveSceneName(), kRaceSceneName);
-    EXPECT_TRUE(r.S().FindObject("Road1")->ActiveSelf());
+    EXPECT_TRUE(r.S().FindObject("Road1")->OwnActive());
 }
 
 }  // namespace

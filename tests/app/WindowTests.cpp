@@ -103,10 +103,10 @@ TEST(ShippedOpponents, TheirMeshesFlickerAfterTheStartAndEndShown) {
     std::vector<CarPropEngine*> opponents;
     race->FindAll(opponents);
     ASSERT_EQ(opponents.size(), 5u);
-    std::vector<GameObject*> parts{&opponents[0]->Object()};
+    std::vector<SceneObject*> parts{&opponents[0]->Object()};
     opponents[0]->Object().CollectActiveDescendants(parts);
     std::vector<MeshRenderer*> meshes;
-    for (GameObject* part : parts)
+    for (SceneObject* part : parts)
         if (auto* mesh = part->GetComponent<MeshRenderer>()) meshes.push_back(mesh);
     ASSERT_FALSE(meshes.empty());
 
@@ -314,9 +314,9 @@ TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
     Capture();
 
     // The car: the middle of its tail, low on the body shell, shows the car's paint.
-    const GameObject* car = race->FindWithTag("Player");
+    const SceneObject* car = race->FindWithTag("Player");
     ASSERT_NE(car, nullptr);
-    const GameObject* body = car->Find("Body");
+    const SceneObject* body = car->Find("Body");
     const auto* looks = body->GetComponent<MeshRenderer>();
     ASSERT_TRUE(looks && looks->mesh);
     Vec3 lo(1e9f), hi(-1e9f);
@@ -333,7 +333,7 @@ TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
         << "paint " << paint.r << " " << paint.g << " " << paint.b << ", seen " << seen;
 
     // The road: beside the car and a little behind it, plain asphalt grey.
-    const GameObject* start = race->FindObject("Road1/StartPoint");
+    const SceneObject* start = race->FindObject("Road1/StartPoint");
     ASSERT_NE(start, nullptr);
     Vec3 beside = start->Position() + start->Right() * 3.0f - start->Forward() * 1.0f;
     beside.y -= 0.3f;  // the start point stands a path node's height above the road

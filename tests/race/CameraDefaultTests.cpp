@@ -15,8 +15,8 @@ namespace {
 // are written as the window's pointer source writes them.
 struct OrbitScene {
     test::EngineFixture f;
-    GameObject* target = nullptr;
-    GameObject* camera = nullptr;
+    SceneObject* target = nullptr;
+    SceneObject* camera = nullptr;
     CameraDefault* orbit = nullptr;
 
     explicit OrbitScene(float editorDistance = 5.0f) {

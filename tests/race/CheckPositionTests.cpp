@@ -83,7 +83,7 @@ TEST(CheckPositionCrossings, CheckpointsWrapAtTheLastNodeAndTheStartLineSetsNode
     EXPECT_EQ(r.check->currentNode, 1);
     EXPECT_EQ(r.race->currentLap, 1);
     // Other volumes are not crossings.
-    GameObject& zone = r.scene->CreateObject("Zone");
+    SceneObject& zone = r.scene->CreateObject("Zone");
     zone.SetTag("BrakeZone");
     r.Cross(&zone);
     EXPECT_EQ(r.check->currentNode, 1);

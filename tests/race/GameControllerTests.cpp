@@ -65,16 +65,16 @@ TEST(GameControllerRace, PauseShowsThePanelStopsTimeAndTakesTheControlsResumeHid
     r.RunCountdown();
     r.game->Pause();
     r.Run(1);
-    EXPECT_TRUE(r.pauseMenu->ActiveSelf());
-    EXPECT_TRUE(r.pauseBG->ActiveSelf());
+    EXPECT_TRUE(r.pauseMenu->OwnActive());
+    EXPECT_TRUE(r.pauseBG->OwnActive());
     EXPECT_FALSE(r.game->controlButtons->interactable);
     EXPECT_FALSE(r.carController->controlsEnabled);
     EXPECT_EQ(r.f.engine.Time().TimeScale(), 0.0f);
 
     r.game->Pause();
     r.Run(1);
-    EXPECT_FALSE(r.pauseMenu->ActiveSelf());
-    EXPECT_FALSE(r.pauseBG->ActiveSelf());
+    EXPECT_FALSE(r.pauseMenu->OwnActive());
+    EXPECT_FALSE(r.pauseBG->OwnActive());
     EXPECT_FLOAT_EQ(r.f.engine.Time().TimeScale(), 1.75f);
     r.Run(2);
     EXPECT_TRUE(r.carController->controlsEnabled);  // back at the next release
@@ -94,7 +94,7 @@ TEST(GameControllerRace, PauseAfterTheEndLeavesTheTimeScaleAtZero) {
     EXPECT_EQ(r.f.engine.Time().TimeScale(), 0.0f);
     r.game->Pause();
     r.Run(1);
-    EXPECT_FALSE(r.pauseMenu->ActiveSelf());
+    EXPECT_FALSE(r.pauseMenu->OwnActive());
     EXPECT_EQ(r.f.engine.Time().TimeScale(), 0.0f);
 }
 
@@ -152,10 +152,10 @@ TEST(GameControllerRace, QuitAsksForConfirmationWithThePanelAndQuitsAtOnceWithou
         r.Begin();
         r.Run(1);
         r.game->QuitGame();
-        EXPECT_TRUE(r.quitMenu->ActiveSelf());
+        EXPECT_TRUE(r.quitMenu->OwnActive());
         EXPECT_FALSE(r.f.engine.QuitRequested());
         r.game->QuitCancel();
-        EXPECT_FALSE(r.quitMenu->ActiveSelf());
+        EXPECT_FALSE(r.quitMenu->OwnActive());
         r.game->QuitGame();
         r.game->QuitConfirm();
         EXPECT_TRUE(r.f.engine.QuitRequested());
@@ -183,7 +183,7 @@ struct MainMenuScene {
     GameController* game = nullptr;
     Toggle *sound = nullptr, *low = nullptr, *med = nullptr, *hi = nullptr, *wheel = nullptr, *arrow = nullptr;
     WidgetGroup* mainPanel = nullptr;
-    GameObject* quit = nullptr;
+    SceneObject* quit = nullptr;
     int handlerCalls = 0;  // counted through a toggle's scene action
 
     struct CallCounter final : Component {
@@ -194,7 +194,7 @@ struct MainMenuScene {
     MainMenuScene() {
         f.engine.SetSceneProvider(&scenes);
         Scene& s = *owned;
-        GameObject& menu = s.CreateObject("Menu");
+        SceneObject& menu = s.CreateObject("Menu");
         game = &menu.AddComponent<GameController>();
         menu.AddComponent<PlayerWealth>();
         auto& fake = menu.AddComponent<FakeMainMenu>();
@@ -297,11 +297,11 @@ TEST(GameControllerMainMenu, QuitConfirmationLocksTheMainPanelUntilCancelled) {
     m.Begin();
     m.game->QuitGame();
     EXPECT_FALSE(m.mainPanel->interactable);
-    EXPECT_TRUE(m.quit->ActiveSelf());
+    EXPECT_TRUE(m.quit->OwnActive());
     EXPECT_FALSE(m.f.engine.QuitRequested());
     m.game->QuitCancel();
     EXPECT_TRUE(m.mainPanel->interactable);
-    EXPECT_FALSE(m.quit->ActiveSelf());
+    EXPECT_FALSE(m.quit->OwnActive());
 }
 
 TEST(GameControllerMainMenu, AStoredQualityOutsideThePresetsFallsBackToHighWithOneLine) {

@@ -90,8 +90,8 @@ TEST(HudCountdown, PauseFreezesTheCountdownAndResumingContinuesIt) {
     ASSERT_TRUE(r.RunUntil([&] { return r.game->startRaceCountDown < 2.5f; }));
     r.game->Pause();
     r.Run(1);
-    EXPECT_TRUE(r.pauseMenu->ActiveSelf());
-    EXPECT_TRUE(r.pauseBG->ActiveSelf());
+    EXPECT_TRUE(r.pauseMenu->OwnActive());
+    EXPECT_TRUE(r.pauseBG->OwnActive());
     EXPECT_EQ(r.f.engine.Time().TimeScale(), 0.0f);
     r.Run(1);  // the first frame at time scale 0
     const float frozen = r.game->startRaceCountDown;
@@ -103,7 +103,7 @@ TEST(HudCountdown, PauseFreezesTheCountdownAndResumingContinuesIt) {
 
     r.game->Pause();
     r.Run(1);
-    EXPECT_FALSE(r.pauseMenu->ActiveSelf());
+    EXPECT_FALSE(r.pauseMenu->OwnActive());
     EXPECT_FLOAT_EQ(r.f.engine.Time().TimeScale(), 1.75f);
     ASSERT_TRUE(r.RunUntil([&] { return r.countDown->text == "GO!"; }));
     EXPECT_TRUE(r.RunUntil([&] { return r.carController->controlsEnabled; }, 2));
@@ -116,8 +116,8 @@ TEST(HudStart, ChosenControlSetIsShownAndTheOtherHidden) {
         r.Begin();
         r.Run(1);
         const bool wheel = controls == 0;
-        EXPECT_EQ(r.wheelControl->ActiveSelf(), wheel) << controls;
-        EXPECT_EQ(r.arrowControl->ActiveSelf(), !wheel) << controls;
+        EXPECT_EQ(r.wheelControl->OwnActive(), wheel) << controls;
+        EXPECT_EQ(r.arrowControl->OwnActive(), !wheel) << controls;
         WidgetGroup* used = (wheel ? r.wheelControl : r.arrowControl)->GetComponent<WidgetGroup>();
         EXPECT_EQ(r.hud->controlsGroup, used);
         EXPECT_EQ(r.game->controlButtons, used);

@@ -26,9 +26,9 @@ TEST(RaceSetUp, EmptyStoreRacesCircuitOneWithTheFirstCarAndNoRecords) {
 
     EXPECT_EQ(r.race->currentLevel, 1);
     EXPECT_EQ(r.race->activeCar, 0);
-    EXPECT_TRUE(r.roads[0]->ActiveSelf());
-    EXPECT_FALSE(r.roads[1]->ActiveSelf());
-    EXPECT_FALSE(r.roads[2]->ActiveSelf());
+    EXPECT_TRUE(r.roads[0]->OwnActive());
+    EXPECT_FALSE(r.roads[1]->OwnActive());
+    EXPECT_FALSE(r.roads[2]->OwnActive());
     ASSERT_NE(r.car, nullptr);
     EXPECT_EQ(r.car->Name(), "CarA");
     EXPECT_TRUE(r.car->ActiveInHierarchy());
@@ -59,9 +59,9 @@ TEST(RaceSetUp, ChosenCircuitAndCarSwitchTheRoadPlaceTheCarAndLoadThatCircuitsRe
     r.f.store.SetFloat(BestLapTimeKey(1), 10.0f);  // another circuit's record: not read
     r.Begin();
 
-    EXPECT_FALSE(r.roads[0]->ActiveSelf());
-    EXPECT_TRUE(r.roads[1]->ActiveSelf());
-    EXPECT_FALSE(r.roads[2]->ActiveSelf());
+    EXPECT_FALSE(r.roads[0]->OwnActive());
+    EXPECT_TRUE(r.roads[1]->OwnActive());
+    EXPECT_FALSE(r.roads[2]->OwnActive());
     EXPECT_EQ(r.car->Name(), "CarB");
     EXPECT_NEAR(glm::distance(r.car->Position(), r.starts[1]->Position()), 0.0f, 1e-5f);
     EXPECT_FLOAT_EQ(r.race->bestLapTime, 61.5f);
@@ -97,7 +97,7 @@ TEST_P(RaceSetUpDamagedStore, FallsBackToCircuitOneOrCarZeroWithOneLogLine) {
     ASSERT_NE(r.car, nullptr) << "a damaged store must not leave the race without a car";
     EXPECT_EQ(r.race->currentLevel, expectedLevel);
     EXPECT_EQ(r.car->Name(), goodCar ? (c.activeCar == 0 ? "CarA" : "CarB") : "CarA");
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(r.roads[n]->ActiveSelf(), n + 1 == expectedLevel) << "road " << n + 1;
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(r.roads[n]->OwnActive(), n + 1 == expectedLevel) << "road " << n + 1;
     EXPECT_EQ(LinesContaining(r.f.log, c.logged), 1);
     EXPECT_EQ(LinesContaining(r.f.log, "RaceController"), (goodLevel ? 0 : 1) + (goodCar ? 0 : 1));
 }

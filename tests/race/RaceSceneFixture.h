@@ -63,20 +63,20 @@ public:
     RecordingSceneProvider scenes;
     Scene* scene = nullptr;
 
-    GameObject* root = nullptr;  // carries the race components
+    SceneObject* root = nullptr;  // carries the race components
     RaceController* race = nullptr;
     EarningsController* earnings = nullptr;
     PlayerWealth* wallet = nullptr;
     GameController* game = nullptr;
     OnScreenDisplay* hud = nullptr;
 
-    GameObject* roads[3] = {};
-    GameObject* starts[3] = {};
-    std::vector<GameObject*> opponents[3];  // per road
-    std::vector<GameObject*> carTemplates;
-    std::vector<GameObject*> pathNodes;
-    GameObject* startTrigger = nullptr;
-    GameObject* checkPoint = nullptr;
+    SceneObject* roads[3] = {};
+    SceneObject* starts[3] = {};
+    std::vector<SceneObject*> opponents[3];  // per road
+    std::vector<SceneObject*> carTemplates;
+    std::vector<SceneObject*> pathNodes;
+    SceneObject* startTrigger = nullptr;
+    SceneObject* checkPoint = nullptr;
 
     // HUD widgets.
     Label *raceTime = nullptr, *bestRaceTime = nullptr, *lapTime = nullptr, *bestLapTime = nullptr,
@@ -86,15 +86,15 @@ public:
     WidgetGroup* endRaceGroup = nullptr;
     Button* nextRaceButton = nullptr;
     Image* panelBG = nullptr;
-    GameObject* wheelControl = nullptr;
-    GameObject* arrowControl = nullptr;
-    GameObject* pauseMenu = nullptr;
-    GameObject* pauseBG = nullptr;
-    GameObject* quitMenu = nullptr;
+    SceneObject* wheelControl = nullptr;
+    SceneObject* arrowControl = nullptr;
+    SceneObject* pauseMenu = nullptr;
+    SceneObject* pauseBG = nullptr;
+    SceneObject* quitMenu = nullptr;
     AudioSource* sounds = nullptr;
 
     // Set by Begin(): the copy of the chosen car.
-    GameObject* car = nullptr;
+    SceneObject* car = nullptr;
     CheckPosition* check = nullptr;
     CarController* carController = nullptr;
 
@@ -126,15 +126,15 @@ public:
     }
 
     /// The car leaves a trigger volume (as the physics would report it).
-    void Leave(GameObject* trigger) {
-        Contact c;
+    void Leave(SceneObject* trigger) {
+        ContactReport c;
         c.otherObject = trigger;
         car->SendTriggerEnd(c);
     }
 
     /// Waits for the position check that reopens crossings, leaves the volume, and runs the
     /// frame that counts it.
-    void Cross(GameObject* trigger) {
+    void Cross(SceneObject* trigger) {
         RunUntil([&] { return !check->nodePassed; });
         Leave(trigger);
         Run(1);
@@ -154,7 +154,7 @@ private:
     std::unique_ptr<Scene> owned;
 
     template <typename T>
-    T& Widget(GameObject& parent, const char* name) {
+    T& Widget(SceneObject& parent, const char* name) {
         return parent.CreateChild(name).AddComponent<T>();
     }
 
@@ -170,7 +170,7 @@ private:
         for (int n = 0; n < 3; ++n) {
             roads[n] = &scene->CreateObject("Road" + std::to_string(n + 1));
             for (int i = 0; i < o.opponentsPerRoad; ++i) {
-                GameObject& opp = roads[n]->CreateChild("Opponent" + std::to_string(i));
+                SceneObject& opp = roads[n]->CreateChild("Opponent" + std::to_string(i));
                 opp.SetTag("Enemy");
                 opp.AddComponent<CarPropEngine>();
                 opp.AddComponent<AIPositionController>();
@@ -187,9 +187,9 @@ private:
         race->level2StartPosition = starts[1];
         race->level3StartPosition = starts[2];
 
-        GameObject& templates = scene->CreateObject("Templates");
+        SceneObject& templates = scene->CreateObject("Templates");
         for (const char* name : {"CarA", "CarB"}) {
-            GameObject& t = templates.CreateChild(name);
+            SceneObject& t = templates.CreateChild(name);
             t.SetTag("Player");
             t.AddComponent<CarController>();
             t.AddComponent<CheckPosition>();
@@ -199,10 +199,10 @@ private:
         templates.SetActive(false);
         race->playerCars = carTemplates;
 
-        GameObject& path = scene->CreateObject("PlayerPath");
+        SceneObject& path = scene->CreateObject("PlayerPath");
         path.SetTag("PlayerPath");
         for (int i = 0; i < o.pathNodes; ++i) {
-            GameObject& node = path.CreateChild("Node" + std::to_string(i));
+            SceneObject& node = path.CreateChild("Node" + std::to_string(i));
             node.SetLocalPosition(Vec3(0.0f, 0.0f, 50.0f * static_cast<float>(i)));
             pathNodes.push_back(&node);
         }
@@ -211,7 +211,7 @@ private:
         checkPoint = &scene->CreateObject("CheckPoint");
         checkPoint->SetTag("CheckPoint");
 
-        GameObject& canvas = scene->CreateObject("Canvas");
+        SceneObject& canvas = scene->CreateObject("Canvas");
         raceTime = &Widget<Label>(canvas, "RaceTime");
         raceTime->text = "--:--:--";
         bestRaceTime = &Widget<Label>(canvas, "BestRaceTime");
@@ -226,7 +226,7 @@ private:
         wheelControl->AddComponent<WidgetGroup>();
         arrowControl = &canvas.CreateChild("ArrowControl");
         arrowControl->AddComponent<WidgetGroup>();
-        GameObject& panel = canvas.CreateChild("EndRace");
+        SceneObject& panel = canvas.CreateChild("EndRace");
         endRaceGroup = &panel.AddComponent<WidgetGroup>();
         panelBG = &Widget<Image>(panel, "Background");
         nextRaceButton = &Widget<Button>(panel, "NextRace");

@@ -13,8 +13,8 @@ namespace {
 struct ChaseScene {
     test::EngineFixture f;
     Scene* scene = nullptr;
-    GameObject* target = nullptr;
-    GameObject* camera = nullptr;
+    SceneObject* target = nullptr;
+    SceneObject* camera = nullptr;
     SmoothFollow* follow = nullptr;
 
     explicit ChaseScene(bool withTarget = true) {
@@ -25,8 +25,8 @@ struct ChaseScene {
         follow = &camera->AddComponent<SmoothFollow>();
         scene = &f.Activate(std::move(s));
     }
-    static GameObject& MakeTarget(Scene& s) {
-        GameObject& t = s.CreateObject("Car");
+    static SceneObject& MakeTarget(Scene& s) {
+        SceneObject& t = s.CreateObject("Car");
         t.SetTag("Target");
         t.SetPosition(Vec3(10.0f, 2.0f, 30.0f));
         t.SetRotation(QuatFromYaw(90.0f));  // heading +X
@@ -97,7 +97,7 @@ TEST(SmoothFollow, HoldsStillWhilePausedAndWithoutATarget) {
     lonely.f.engine.RunFrames(10);
     EXPECT_EQ(lonely.follow->target, nullptr);
     EXPECT_EQ(lonely.camera->Position(), Vec3(0.0f, 5.0f, -20.0f)) << "stays where it is";
-    GameObject& late = ChaseScene::MakeTarget(*lonely.scene);
+    SceneObject& late = ChaseScene::MakeTarget(*lonely.scene);
     lonely.f.engine.RunFrame();
     EXPECT_EQ(lonely.follow->target, &late) << "looked up again while missing";
 }

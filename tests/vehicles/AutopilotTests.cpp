@@ -63,7 +63,7 @@ struct AutopilotTest : ::testing::Test {
 
     void SetUp() override {
         AddGround(scene, Vec3(600.0f, 1.0f, 600.0f), Vec3(25.0f, 0.0f, 60.0f));
-        GameObject& path = scene.CreateObject("PlayerPath");
+        SceneObject& path = scene.CreateObject("PlayerPath");
         path.SetTag("PlayerPath");
         for (std::size_t i = 0; i < points.size(); ++i)
             scene.CreateObject("Node" + std::to_string(i), &path).SetLocalPosition(points[i]);
@@ -131,7 +131,7 @@ TEST_F(AutopilotTest, WaitingAtTheStartIsNotBeingStuck) {
 
 TEST_F(AutopilotTest, BacksOutWhenABarrierBlocksTheWay) {
     // A wall across the first straight, 30 m ahead.
-    GameObject& wall = scene.CreateObject("Wall");
+    SceneObject& wall = scene.CreateObject("Wall");
     wall.SetTag("CircuitBarrier");
     wall.SetLocalPosition(Vec3(0.0f, 1.0f, 30.0f));
     wall.AddComponent<BoxCollider>().size = Vec3(30.0f, 2.0f, 1.0f);
@@ -162,7 +162,7 @@ TEST_F(AutopilotTest, BacksOutWhenABarrierBlocksTheWay) {
 TEST(AutopilotAlone, WithoutACarOrPathItWaitsAndLogsAShortPath) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = scene->CreateObject("Path");
+    SceneObject& path = scene->CreateObject("Path");
     path.SetTag("PlayerPath");
     scene->CreateObject("OnlyNode", &path);
     Autopilot& pilot = scene->CreateObject("Autopilot").AddComponent<Autopilot>();
@@ -180,7 +180,7 @@ TEST(AutopilotAlone, WithoutACarOrPathItWaitsAndLogsAShortPath) {
 TEST(AutopilotPath, PointAtWrapsAroundTheLoopBothWays) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = scene->CreateObject("Square");
+    SceneObject& path = scene->CreateObject("Square");
     path.SetTag("PlayerPath");
     const Vec3 corners[4] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}};
     for (int i = 0; i < 4; ++i) scene->CreateObject("N" + std::to_string(i), &path).SetLocalPosition(corners[i]);

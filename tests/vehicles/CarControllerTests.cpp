@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/Contact.h"
+#include "platform/core/ContactReport.h"
 #include "platform/effects/WheelEffectsPool.h"
 #include "tests/vehicles/CarTestScene.h"
 
@@ -39,16 +39,16 @@ struct CarTest : ::testing::Test {
     }
     Vec3 Ahead(float metresPerSecond) const { return car.object->Forward() * metresPerSecond; }
     void Touch(const char* tag) {
-        GameObject& other = scene.CreateObject(std::string("Other") + tag);
+        SceneObject& other = scene.CreateObject(std::string("Other") + tag);
         other.SetTag(tag);
-        Contact c;
+        ContactReport c;
         c.otherObject = &other;
         car.object->SendTriggerBegin(c);
     }
     void Leave(const char* tag) {
-        GameObject& other = scene.CreateObject(std::string("Other") + tag);
+        SceneObject& other = scene.CreateObject(std::string("Other") + tag);
         other.SetTag(tag);
-        Contact c;
+        ContactReport c;
         c.otherObject = &other;
         car.object->SendTriggerEnd(c);
     }
@@ -156,7 +156,7 @@ TEST_F(CarTest, DriveTypesPutTheTorqueOnTheirWheels) {
         {CarDriveType::RearWheelDrive, {0.0f, 0.0f, 1250.0f, 1250.0f}},
     };
     for (const Case& c : cases) {
-        for (WheelCollider* w : car.wheels) w->motorTorque = 0.0f;
+        for (PhysicsWheel* w : car.wheels) w->motorTorque = 0.0f;
         car.controller->m_CarDriveType = c.type;
         car.controller->Move(0.0f, 1.0f, 0.0f, 0.0f);  // at rest, traction control 0: full torque
         for (int i = 0; i < 4; ++i) {
@@ -210,7 +210,7 @@ TEST_F(CarTest, AfterBackingUpTheUndrivenWheelsLetGo) {
     for (const Case& c : cases) {
         car.controller->m_CarDriveType = c.type;
         MoveAt(-Ahead(3.0f), 0.0f, -1.0f, -1.0f, 0.0f, 1);
-        for (WheelCollider* w : car.wheels) ASSERT_FLOAT_EQ(w->motorTorque, -500.0f);
+        for (PhysicsWheel* w : car.wheels) ASSERT_FLOAT_EQ(w->motorTorque, -500.0f);
         MoveAt(Ahead(3.0f), 0.0f, 1.0f, 0.0f, 0.0f, 1);
         for (int i = 0; i < 4; ++i) {
             const bool driven = i == c.driven || i == c.driven + 1;
@@ -404,7 +404,7 @@ TEST_F(CarTest, NonFiniteInputsCountAsNone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     car.controller->Move(nan, nan, nan, nan);
     EXPECT_EQ(car.controller->CurrentSteerAngle(), 0.0f);
-    for (WheelCollider* w : car.wheels) {
+    for (PhysicsWheel* w : car.wheels) {
         EXPECT_EQ(w->motorTorque, 0.0f);
         EXPECT_EQ(w->brakeTorque, 0.0f);
     }
@@ -495,9 +495,9 @@ TEST_F(CarTest, TouchingAnOpponentSlowsTheCarForOneSecondPerTouch) {
 TEST_F(CarTest, BumpingAnOpponentsBodySlowsTheCarAndABarrierDoesNot) {
     Start(0.1f);
     auto bump = [&](const char* tag) {
-        GameObject& other = scene.CreateObject(std::string("Solid") + tag);
+        SceneObject& other = scene.CreateObject(std::string("Solid") + tag);
         other.SetTag(tag);
-        Contact c;
+        ContactReport c;
         c.otherObject = &other;
         car.object->SendCollisionBegin(c);
     };
@@ -525,18 +525,18 @@ TEST_F(CarTest, TheSlowdownWaitsInGameTime) {
 TEST_F(CarTest, UserControlDrivesOnlyWhileEnabledAndShowsBrakeLightsOnNegativeVertical) {
     car.light1->SetActive(true);
     Start(0.1f);
-    EXPECT_FALSE(car.light1->ActiveSelf());  // hidden when created
-    EXPECT_FALSE(car.light2->ActiveSelf());
+    EXPECT_FALSE(car.light1->OwnActive());  // hidden when created
+    EXPECT_FALSE(car.light2->OwnActive());
     EXPECT_EQ(car.user->m_Car, car.controller);
 
     // Controls off: the wheels keep the torques they last had, the lights their state.
-    for (WheelCollider* w : car.wheels) w->motorTorque = 123.0f;
+    for (PhysicsWheel* w : car.wheels) w->motorTorque = 123.0f;
     car.light1->SetActive(true);
     SetPlayerInput(f.engine, 1.0f, -1.0f, 1.0f);
     RunSeconds(f, 0.1f);
-    for (WheelCollider* w : car.wheels) EXPECT_FLOAT_EQ(w->motorTorque, 123.0f);
-    EXPECT_TRUE(car.light1->ActiveSelf());
-    EXPECT_FALSE(car.light2->ActiveSelf());
+    for (PhysicsWheel* w : car.wheels) EXPECT_FLOAT_EQ(w->motorTorque, 123.0f);
+    EXPECT_TRUE(car.light1->OwnActive());
+    EXPECT_FALSE(car.light2->OwnActive());
     EXPECT_EQ(car.controller->CurrentSteerAngle(), 0.0f);
 
     car.controller->controlsEnabled = true;
@@ -551,8 +551,8 @@ TEST_F(CarTest, UserControlDrivesOnlyWhileEnabledAndShowsBrakeLightsOnNegativeVe
         RunSeconds(f, kStepSeconds);
         EXPECT_FLOAT_EQ(car.controller->AccelInput, c.accel) << "v " << c.v;
         EXPECT_FLOAT_EQ(car.controller->BrakeInput, c.brake) << "v " << c.v;
-        EXPECT_EQ(car.light1->ActiveSelf(), c.lights) << "v " << c.v;
-        EXPECT_EQ(car.light2->ActiveSelf(), c.lights) << "v " << c.v;
+        EXPECT_EQ(car.light1->OwnActive(), c.lights) << "v " << c.v;
+        EXPECT_EQ(car.light2->OwnActive(), c.lights) << "v " << c.v;
         EXPECT_EQ(car.wheels[2]->brakeTorque, c.hb > 0.0f ? kFloatMax : 0.0f) << "v " << c.v;
     }
     SetPlayerInput(f.engine, 1.0f, 0.0f);
@@ -563,7 +563,7 @@ TEST_F(CarTest, UserControlDrivesOnlyWhileEnabledAndShowsBrakeLightsOnNegativeVe
 TEST_F(CarTest, MissingBodyOrWheelsAreLoggedAndMoveStaysSafe) {
     EngineFixture g;
     auto other = g.NewScene();
-    GameObject& bare = other->CreateObject("Bare");
+    SceneObject& bare = other->CreateObject("Bare");
     CarController& c = bare.AddComponent<CarController>();
     g.Activate(std::move(other));
     g.engine.RunFrames(2);

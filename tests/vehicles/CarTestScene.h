@@ -6,12 +6,12 @@
 #include <array>
 #include <memory>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/effects/WheelEffects.h"
 #include "platform/input/InputAxes.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CarUserControl.h"
@@ -21,16 +21,16 @@ namespace racer::test {
 constexpr float kStepSeconds = 0.02f;
 
 /// A static box whose top face is at y = 0, centred at `centre` (x, z).
-inline GameObject& AddGround(Scene& scene, Vec3 size = Vec3(400.0f, 1.0f, 2000.0f), Vec3 centre = Vec3(0.0f)) {
-    GameObject& ground = scene.CreateObject("Ground");
+inline SceneObject& AddGround(Scene& scene, Vec3 size = Vec3(400.0f, 1.0f, 2000.0f), Vec3 centre = Vec3(0.0f)) {
+    SceneObject& ground = scene.CreateObject("Ground");
     ground.SetLocalPosition(Vec3(centre.x, -0.5f * size.y, centre.z));
     ground.AddComponent<BoxCollider>().size = size;
     return ground;
 }
 
 /// A trigger volume with a tag ("Circuit", "Enemy", ...): a box standing on the ground.
-inline GameObject& AddTriggerBox(Scene& scene, const char* name, const char* tag, Vec3 centre, Vec3 size) {
-    GameObject& box = scene.CreateObject(name);
+inline SceneObject& AddTriggerBox(Scene& scene, const char* name, const char* tag, Vec3 centre, Vec3 size) {
+    SceneObject& box = scene.CreateObject(name);
     box.SetTag(tag);
     box.SetLocalPosition(centre);
     BoxCollider& collider = box.AddComponent<BoxCollider>();
@@ -40,15 +40,15 @@ inline GameObject& AddTriggerBox(Scene& scene, const char* name, const char* tag
 }
 
 struct TestCar {
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     RigidBody* body = nullptr;
     CarController* controller = nullptr;
     CarUserControl* user = nullptr;
-    std::array<WheelCollider*, 4> wheels{};
+    std::array<PhysicsWheel*, 4> wheels{};
     std::array<WheelEffects*, 4> effects{};
-    std::array<GameObject*, 4> meshes{};
-    GameObject* light1 = nullptr;
-    GameObject* light2 = nullptr;
+    std::array<SceneObject*, 4> meshes{};
+    SceneObject* light1 = nullptr;
+    SceneObject* light2 = nullptr;
 
     float ForwardSpeed() const { return glm::dot(body->Velocity(), object->Forward()); }
 };
@@ -58,7 +58,7 @@ struct TestCar {
 /// before the scene starts.
 inline TestCar AddCar(Scene& scene, Vec3 position = Vec3(0.0f), float yawDegrees = 0.0f) {
     TestCar car;
-    GameObject& object = scene.CreateObject("Car");
+    SceneObject& object = scene.CreateObject("Car");
     object.SetTag("Player");
     // The wheel mounts sit 0.42 m up: radius 0.35 plus half the 0.3 m travel, less a little sag.
     object.SetLocalPosition(position + Vec3(0.0f, 0.42f, 0.0f));
@@ -77,9 +77,9 @@ inline TestCar AddCar(Scene& scene, Vec3 position = Vec3(0.0f), float yawDegrees
     const Vec3 mounts[4] = {{-0.8f, 0.0f, 1.3f}, {0.8f, 0.0f, 1.3f}, {-0.8f, 0.0f, -1.3f}, {0.8f, 0.0f, -1.3f}};
     const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
     for (int i = 0; i < 4; ++i) {
-        GameObject& w = scene.CreateObject(names[i], &object);
+        SceneObject& w = scene.CreateObject(names[i], &object);
         w.SetLocalPosition(mounts[i]);
-        WheelCollider& wheel = w.AddComponent<WheelCollider>();
+        PhysicsWheel& wheel = w.AddComponent<PhysicsWheel>();
         wheel.radius = 0.35f;
         car.wheels[i] = &wheel;
         car.effects[i] = &w.AddComponent<WheelEffects>();

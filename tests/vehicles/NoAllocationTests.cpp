@@ -14,7 +14,7 @@ TEST(NoAllocation, DrivingStepsOfThePlayerCarAllocateNothing) {
     auto owned = f.NewScene();
     Scene& scene = *owned;
     AddGround(scene);
-    GameObject& path = scene.CreateObject("PlayerPath");
+    SceneObject& path = scene.CreateObject("PlayerPath");
     path.SetTag("PlayerPath");
     // A wide zig-zag so the car steers, brakes and skids.
     for (int i = 0; i < 40; ++i)

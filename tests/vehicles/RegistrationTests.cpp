@@ -42,22 +42,22 @@ const char* kCarScene = R"({ "objects": [ { "name": "Car", "tag": "Player", "com
       "m_BrakeTorque": 5000 },
     { "type": "CarUserControl", "brakeLight1": "Car/Light1", "brakeLight2": "Car/Light2" } ],
   "children": [
-    { "name": "FL", "components": [ { "type": "WheelCollider" }, { "type": "WheelEffects" } ] },
-    { "name": "FR", "components": [ { "type": "WheelCollider" }, { "type": "WheelEffects" } ] },
-    { "name": "RL", "components": [ { "type": "WheelCollider" }, { "type": "WheelEffects" } ] },
-    { "name": "RR", "components": [ { "type": "WheelCollider" }, { "type": "WheelEffects" } ] },
+    { "name": "FL", "components": [ { "type": "PhysicsWheel" }, { "type": "WheelEffects" } ] },
+    { "name": "FR", "components": [ { "type": "PhysicsWheel" }, { "type": "WheelEffects" } ] },
+    { "name": "RL", "components": [ { "type": "PhysicsWheel" }, { "type": "WheelEffects" } ] },
+    { "name": "RR", "components": [ { "type": "PhysicsWheel" }, { "type": "WheelEffects" } ] },
     { "name": "Light1" }, { "name": "Light2" } ] } ] })";
 
 TEST_F(RegistrationTest, ACarSceneSetsEveryEditorField) {
     auto scene = Load(kCarScene);
     ASSERT_NE(scene, nullptr) << (f.log.Lines().empty() ? "" : f.log.Lines().back());
-    GameObject* car = scene->FindObject("Car");
+    SceneObject* car = scene->FindObject("Car");
     ASSERT_NE(car, nullptr);
     const CarController* c = car->GetComponent<CarController>();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->m_CarDriveType, CarDriveType::RearWheelDrive);
     EXPECT_EQ(c->m_SpeedType, SpeedType::KPH);
-    EXPECT_EQ(c->m_Wheels[2], scene->FindObject("Car/RL")->GetComponent<WheelCollider>());
+    EXPECT_EQ(c->m_Wheels[2], scene->FindObject("Car/RL")->GetComponent<PhysicsWheel>());
     EXPECT_EQ(c->m_WheelMeshes[1], scene->FindObject("Car/FR"));
     EXPECT_EQ(c->m_WheelMeshes[3], nullptr);
     EXPECT_EQ(c->m_WheelEffects[3], scene->FindObject("Car/RR")->GetComponent<WheelEffects>());
@@ -102,7 +102,7 @@ TEST_F(RegistrationTest, SmallBehavioursAndTheAutopilotReadTheirFields) {
         { "name": "Kart", "components": [ { "type": "RigidBody" },
             { "type": "BasicWheelCar", "maxTorque": 300, "t_CenterOfMass": "Kart/Com",
               "physicsWheels": ["Kart/W", "Kart/W", "Kart/W", "Kart/W"] } ],
-          "children": [ { "name": "Com" }, { "name": "W", "components": [ { "type": "WheelCollider" } ] } ] } ] })");
+          "children": [ { "name": "Com" }, { "name": "W", "components": [ { "type": "PhysicsWheel" } ] } ] } ] })");
     ASSERT_NE(scene, nullptr) << (f.log.Lines().empty() ? "" : f.log.Lines().back());
     EXPECT_FLOAT_EQ(scene->FindObject("Zone")->GetComponent<MaxSpeedLimiter>()->maxSpeedLimit, 55.0f);
     const Autopilot* pilot = scene->FindObject("Pilot")->GetComponent<Autopilot>();
@@ -125,7 +125,7 @@ TEST_F(RegistrationTest, ACopiedCarTemplateDrivesItsOwnWheels) {
     f.Activate(std::move(owned));
     f.engine.RunFrames(1);
 
-    GameObject& copy = scene.Instantiate(*templ.object, Vec3(0.0f, 0.42f, 0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    SceneObject& copy = scene.CopyTemplate(*templ.object, Vec3(0.0f, 0.42f, 0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
     copy.SetActive(true);
     RunSeconds(f, 0.5f);
     CarController* c = copy.GetComponent<CarController>();

@@ -3,14 +3,14 @@
 
 #include <vector>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/effects/DebugDraw.h"
 #include "platform/effects/MaterialSlots.h"
 #include "tests/support/EngineFixture.h"
 #include "platform/input/InputAxes.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "vehicles/BasicWheelCar.h"
 #include "vehicles/CarWheel.h"
 #include "vehicles/GeneralRotation.h"
@@ -40,7 +40,7 @@ void ExpectVec(const Vec3& actual, const Vec3& expected) {
 TEST(PathDrawing, ASingleNodeIsJoinedToTheWorldOrigin) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& pathObject = scene->CreateObject("Path");
+    SceneObject& pathObject = scene->CreateObject("Path");
     pathObject.SetLocalPosition(Vec3(50.0f, 0.0f, 0.0f));  // the path object itself is no node
     scene->CreateObject("N0", &pathObject).SetLocalPosition(Vec3(1.0f, 2.0f, 3.0f));
     Path& path = pathObject.AddComponent<Path>();
@@ -59,15 +59,15 @@ TEST(PathDrawing, ASingleNodeIsJoinedToTheWorldOrigin) {
 TEST(PathDrawing, DrawsAClosedLoopThroughActiveNodesDepthFirst) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& pathObject = scene->CreateObject("Path");
-    GameObject& a = scene->CreateObject("A", &pathObject);
+    SceneObject& pathObject = scene->CreateObject("Path");
+    SceneObject& a = scene->CreateObject("A", &pathObject);
     a.SetLocalPosition(Vec3(0.0f, 0.0f, 10.0f));
-    GameObject& a1 = scene->CreateObject("A1", &a);  // a child comes before A's next sibling
+    SceneObject& a1 = scene->CreateObject("A1", &a);  // a child comes before A's next sibling
     a1.SetLocalPosition(Vec3(1.0f, 0.0f, 0.0f));
-    GameObject& hidden = scene->CreateObject("Hidden", &pathObject);
+    SceneObject& hidden = scene->CreateObject("Hidden", &pathObject);
     hidden.SetLocalPosition(Vec3(99.0f, 0.0f, 0.0f));
     hidden.SetActive(false);
-    GameObject& b = scene->CreateObject("B", &pathObject);
+    SceneObject& b = scene->CreateObject("B", &pathObject);
     b.SetLocalPosition(Vec3(5.0f, 0.0f, 0.0f));
     Path& path = pathObject.AddComponent<Path>();
 
@@ -102,7 +102,7 @@ TEST(RandomMaterialColor, PaintsTheSecondMaterialOnlyAndNeverUses255) {
     for (int run = 0; run < 200; ++run) {
         EngineFixture f;
         auto scene = f.NewScene();
-        GameObject& car = scene->CreateObject("Car");
+        SceneObject& car = scene->CreateObject("Car");
         FakeMaterials& materials = car.AddComponent<FakeMaterials>();
         materials.colors = {trim, Vec4(1.0f)};
         RandomMaterialColor& paint = car.AddComponent<RandomMaterialColor>();
@@ -123,7 +123,7 @@ TEST(RandomMaterialColor, PaintsTheSecondMaterialOnlyAndNeverUses255) {
 TEST(RandomMaterialColor, WithOneMaterialLogsAndLeavesItAlone) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& car = scene->CreateObject("Plain");
+    SceneObject& car = scene->CreateObject("Plain");
     FakeMaterials& materials = car.AddComponent<FakeMaterials>();
     materials.colors = {Vec4(0.5f)};
     car.AddComponent<RandomMaterialColor>();
@@ -136,11 +136,11 @@ TEST(RandomMaterialColor, WithOneMaterialLogsAndLeavesItAlone) {
 TEST(GeneralRotation, TurnsAboutItsOwnAxesEveryFixedStepAndIdlesAtZero) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& still = scene->CreateObject("Still");
+    SceneObject& still = scene->CreateObject("Still");
     const Quat tilted = QuatFromEuler(Vec3(10.0f, 30.0f, 0.0f));
     still.SetLocalRotation(tilted);
     still.AddComponent<GeneralRotation>();
-    GameObject& wheel = scene->CreateObject("Wheel");
+    SceneObject& wheel = scene->CreateObject("Wheel");
     wheel.SetLocalRotation(QuatFromYaw(90.0f));  // its own x axis is the world's -z
     wheel.AddComponent<GeneralRotation>().rotationSpeedX = -15.0f;
     f.Activate(std::move(scene));
@@ -158,24 +158,24 @@ TEST(GeneralRotation, TurnsAboutItsOwnAxesEveryFixedStepAndIdlesAtZero) {
 TEST(BasicWheelCar, DrivesStraightFromTheAxesWithNoBrakeOrLimit) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& ground = scene->CreateObject("Ground");
+    SceneObject& ground = scene->CreateObject("Ground");
     ground.SetLocalPosition(Vec3(0.0f, -0.5f, 0.0f));
     ground.AddComponent<BoxCollider>().size = Vec3(200.0f, 1.0f, 400.0f);
-    GameObject& kart = scene->CreateObject("Kart");
+    SceneObject& kart = scene->CreateObject("Kart");
     kart.SetLocalPosition(Vec3(0.0f, 0.42f, 0.0f));
     RigidBody& body = kart.AddComponent<RigidBody>();
     body.mass = 600.0f;
     kart.AddComponent<BoxCollider>().size = Vec3(1.4f, 0.4f, 2.6f);
-    GameObject& com = scene->CreateObject("Com", &kart);
+    SceneObject& com = scene->CreateObject("Com", &kart);
     com.SetLocalPosition(Vec3(0.0f, 0.05f, 0.2f));
     BasicWheelCar& car = kart.AddComponent<BasicWheelCar>();
     car.t_CenterOfMass = &com;
     const Vec3 mounts[4] = {{-0.6f, 0.0f, 1.0f}, {0.6f, 0.0f, 1.0f}, {-0.6f, 0.0f, -1.0f}, {0.6f, 0.0f, -1.0f}};
     CarWheel* follower = nullptr;
     for (int i = 0; i < 4; ++i) {
-        GameObject& w = scene->CreateObject("W" + std::to_string(i), &kart);
+        SceneObject& w = scene->CreateObject("W" + std::to_string(i), &kart);
         w.SetLocalPosition(mounts[i]);
-        WheelCollider& wheel = w.AddComponent<WheelCollider>();
+        PhysicsWheel& wheel = w.AddComponent<PhysicsWheel>();
         wheel.radius = 0.3f;
         car.physicsWheels[i] = &wheel;
         car.wheelMesh[i] = &scene->CreateObject("Mesh" + std::to_string(i), &kart);

@@ -7,7 +7,7 @@
 #include "platform/effects/WheelEffects.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CarPropEngine.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr float kGravity = 9.81f;
 constexpr std::array<const char*, 4> kWheelSuffix{"FL", "FR", "RL", "RR"};
 
-void Attach(const MeshSink& sink, GameObject& object, MeshData mesh) {
+void Attach(const MeshSink& sink, SceneObject& object, MeshData mesh) {
     if (sink) sink(object, std::move(mesh));
 }
 
@@ -51,7 +51,7 @@ float WheelRestDrop(const WheelSpec& wheel, float carMass) {
     return wheel.suspensionDistance - std::min(compression, wheel.suspensionDistance);
 }
 
-bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built, std::string& error) {
+bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built, std::string& error) {
     const bool player = options.role == CarRole::Player;
     car.SetTag(player ? "Player" : "Enemy");
     const Vec3 paint = options.paint ? *options.paint : carSpec.paint;
@@ -68,15 +68,15 @@ bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& op
     box.center = carSpec.body.centre;
     built.body = &body;
 
-    GameObject& looks = car.CreateChild("Body");
+    SceneObject& looks = car.CreateChild("Body");
     Attach(options.meshSink, looks, BodyMesh(carSpec.body, paint));
 
     std::array<WheelEffects*, 4> effects{};
     for (int i = 0; i < 4; ++i) {
         const WheelSpec& w = carSpec.wheels[i];
-        GameObject& mount = car.CreateChild(std::string("Wheel") + kWheelSuffix[i]);
+        SceneObject& mount = car.CreateChild(std::string("Wheel") + kWheelSuffix[i]);
         mount.SetLocalPosition(w.position);
-        WheelCollider& wheel = mount.AddComponent<WheelCollider>();
+        PhysicsWheel& wheel = mount.AddComponent<PhysicsWheel>();
         wheel.radius = w.radius;
         wheel.mass = w.mass;
         wheel.suspensionDistance = w.suspensionDistance;
@@ -95,7 +95,7 @@ bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& op
 
         // The visible wheel starts where the wheel rests; the player's controller moves it
         // onto the physics wheel every step, an opponent's only spins it in place.
-        GameObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
+        SceneObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
         visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
         MeshData mesh;
         AppendWheel(mesh, w.radius, w.width, 12, {0.08f, 0.08f, 0.09f, 1.0f}, {0.7f, 0.7f, 0.72f, 1.0f});
@@ -105,7 +105,7 @@ bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& op
     }
 
     for (int i = 0; i < 2; ++i) {
-        GameObject& light = car.CreateChild("BrakeLight" + std::to_string(i + 1));
+        SceneObject& light = car.CreateChild("BrakeLight" + std::to_string(i + 1));
         light.SetLocalPosition(carSpec.brakeLights[i]);
         // The lamp quad faces backwards, out of the car's tail.
         light.SetLocalRotation(QuatFromYaw(180.0f));
@@ -116,7 +116,7 @@ bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& op
     if (player) {
         // Only the player's car carries the chase camera's target: the camera looks for the
         // one object with this tag.
-        GameObject& target = car.CreateChild("Target");
+        SceneObject& target = car.CreateChild("Target");
         target.SetTag("Target");
         target.SetLocalPosition(carSpec.cameraTarget);
         built.target = &target;
@@ -183,7 +183,7 @@ bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& op
 
 void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink) {
     registry.RegisterGenerator(
-        "Car", [meshSink](GameObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
+        "Car", [meshSink](SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
             const FieldSource* file = params.Get("file");
             if (!file || !file->IsString()) {
                 error = "a Car generator needs \"file\", a car file below the data folder";

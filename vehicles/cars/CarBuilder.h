@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/render/MeshData.h"
 #include "vehicles/cars/CarSpec.h"
 
@@ -21,17 +21,17 @@ namespace racer {
 
 class ComponentRegistry;
 class RigidBody;
-class WheelCollider;
+class PhysicsWheel;
 
 /// Gives a generated object something to draw. Supplied by whoever wires in the renderer;
 /// when empty, objects are built without looks (tests, headless tools).
-using MeshSink = std::function<void(GameObject& object, MeshData mesh)>;
+using MeshSink = std::function<void(SceneObject& object, MeshData mesh)>;
 
 enum class CarRole { Player, Enemy };
 
 struct CarBuildOptions {
     CarRole role = CarRole::Player;
-    GameObject* path = nullptr;  ///< an opponent's node path object (CarPropEngine::path); may be null
+    SceneObject* path = nullptr;  ///< an opponent's node path object (CarPropEngine::path); may be null
     MeshSink meshSink;           ///< optional looks
     const Vec3* paint = nullptr; ///< body colour instead of the file's (not owned; may be null)
 };
@@ -39,16 +39,16 @@ struct CarBuildOptions {
 /// What BuildCar made; pointers into the scene (not owned).
 struct BuiltCar {
     RigidBody* body = nullptr;
-    std::array<WheelCollider*, 4> wheels{};     ///< kWheelNames order
-    std::array<GameObject*, 4> wheelMeshes{};   ///< visible wheels, same order
-    std::array<GameObject*, 2> brakeLights{};
-    GameObject* target = nullptr;
+    std::array<PhysicsWheel*, 4> wheels{};     ///< kWheelNames order
+    std::array<SceneObject*, 4> wheelMeshes{};   ///< visible wheels, same order
+    std::array<SceneObject*, 2> brakeLights{};
+    SceneObject* target = nullptr;
 };
 
 /// Builds `carSpec` below `car` (tag "Player" or "Enemy" by role). The carSpec must be a showroom
 /// car for CarRole::Player and the opponent car for CarRole::Enemy; a mismatch builds the
 /// body and wheels without a driver and returns false with `error` set.
-bool BuildCar(GameObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built, std::string& error);
+bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built, std::string& error);
 
 /// Height of a wheel's centre above its mount point's ground when the car stands still:
 /// the spring rests at targetPosition of its travel and sinks further under a quarter of

@@ -27,7 +27,7 @@ TEST(AudioOutput, OpensTheDummyDeviceMixesAndFollowsTheWholeOutputPause) {
     UseAudioDriver("dummy");
     AudioFixture f;
     AudioSource& music = f.AddSource("MenuMusic", true);
-    music.playOnAwake = true;
+    music.playWhenActive = true;
     f.Start(/*attachLibrary=*/false);
 
     AudioOutput output(test::TestLibrary());

@@ -168,10 +168,10 @@ TEST(AudioSource, WholeOutputPauseFreezesEverySourceWithoutStoppingIt) {
     EXPECT_TRUE(engine.IsPlaying());
 }
 
-TEST(AudioSource, PlayOnAwakeFollowsTheObjectBeingShownAndHidden) {
+TEST(AudioSource, PlayWhenActiveFollowsTheObjectBeingShownAndHidden) {
     AudioFixture f;
     AudioSource& music = f.AddSource("MenuMusic", true, "Music");
-    music.playOnAwake = true;
+    music.playWhenActive = true;
     AudioSource& idle = f.AddSource("MenuMusic", true, "Idle");
     f.Start();
     EXPECT_TRUE(music.IsPlaying());
@@ -234,7 +234,7 @@ TEST(AudioSource, SceneFilesSetItsFieldsAndButtonsCallItsOperations) {
     SceneLoader loader{registry, f.log, "unused"};
     auto scene = loader.Build(f.engine, "T", 0, loader.ParseText(R"({"objects": [
         {"name": "Hud", "components": [{"type": "AudioSource", "clip": "SkidLoop", "loop": true,
-                                        "volume": 0.25, "pitch": 1.5, "playOnAwake": true}]}]})",
+                                        "volume": 0.25, "pitch": 1.5, "playWhenActive": true}]}]})",
                                                                   "scenes/t.json"));
     ASSERT_NE(scene, nullptr);
     auto* s = scene->FindObject("Hud")->GetComponent<AudioSource>();
@@ -243,7 +243,7 @@ TEST(AudioSource, SceneFilesSetItsFieldsAndButtonsCallItsOperations) {
     EXPECT_TRUE(s->loop);
     EXPECT_FLOAT_EQ(s->volume, 0.25f);
     EXPECT_FLOAT_EQ(s->pitch, 1.5f);
-    EXPECT_TRUE(s->playOnAwake);
+    EXPECT_TRUE(s->playWhenActive);
 
     Scene& live = f.Activate(std::move(scene));
     AttachClipLibrary(live, test::TestLibrary());
@@ -267,7 +267,7 @@ TEST(AudioSource, CopiesTakeSettingsButNotPlayback) {
     f.Start();
     s.Play();
     f.engine.RunFrames(10);
-    GameObject& copy = f.engine.ActiveScene()->Instantiate(s.Object(), Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    SceneObject& copy = f.engine.ActiveScene()->CopyTemplate(s.Object(), Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
     auto* c = copy.GetComponent<AudioSource>();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->clip, "SkidLoop");

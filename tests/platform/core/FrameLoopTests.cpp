@@ -125,7 +125,7 @@ TEST(Routines, EndWhenTheirObjectIsHiddenAndCanStopThemselves) {
     f.clock.SetFrameSeconds(0.1f);
     std::vector<float> marks;
     auto scene = f.NewScene();
-    GameObject& o = scene->CreateObject("O");
+    SceneObject& o = scene->CreateObject("O");
     auto& w = o.AddComponent<Waiter>();
     w.marks = &marks;
     Scene& sc = f.Activate(std::move(scene));

@@ -15,9 +15,9 @@ struct Recorder final : Component {
     std::vector<std::string>* journal = nullptr;
     std::string id;
     void Note(const char* what) { journal->push_back(id + ":" + what); }
-    void OnAwake() override { Note("awake"); }
-    void OnEnable() override { Note("enable"); }
-    void OnDisable() override { Note("disable"); }
+    void OnFirstInit() override { Note("awake"); }
+    void OnBecameActive() override { Note("enable"); }
+    void OnBecameInactive() override { Note("disable"); }
     void OnStart() override { Note("start"); }
     void OnFrame() override { Note("frame"); }
     void OnFixedStep() override { Note("fixed"); }
@@ -25,7 +25,7 @@ struct Recorder final : Component {
 
 struct NoHooks final : Component {};
 
-Recorder& AddRecorder(GameObject& o, std::vector<std::string>& j, std::string id) {
+Recorder& AddRecorder(SceneObject& o, std::vector<std::string>& j, std::string id) {
     auto& r = o.AddComponent<Recorder>();
     r.journal = &j;
     r.id = std::move(id);
@@ -43,9 +43,9 @@ TEST(Lifecycle, EveryAwakeComesBeforeAnyStartAndInactiveObjectsGetNoHooks) {
     EngineFixture f;
     auto scene = f.NewScene();
     AddRecorder(scene->CreateObject("A"), j, "A");
-    GameObject& b = scene->CreateObject("B");
+    SceneObject& b = scene->CreateObject("B");
     AddRecorder(b, j, "B");
-    GameObject& hidden = scene->CreateObject("Hidden");
+    SceneObject& hidden = scene->CreateObject("Hidden");
     AddRecorder(hidden.CreateChild("Child"), j, "H");
     hidden.SetActive(false);
     f.Activate(std::move(scene));
@@ -62,7 +62,7 @@ TEST(Lifecycle, ShowingAnObjectEnablesItAndStartsItOnceBeforeItsNextFrame) {
     std::vector<std::string> j;  // outlives the engine, which disables everything at the end
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& o = scene->CreateObject("O");
+    SceneObject& o = scene->CreateObject("O");
     AddRecorder(o, j, "O");
     o.SetActive(false);
     f.Activate(std::move(scene));
@@ -92,9 +92,9 @@ struct LateRecorder final : Component {
     void OnLateFrame() override { journal->push_back("late"); }
 };
 struct ShowsInItsFrame final : Component {
-    GameObject* target = nullptr;
+    SceneObject* target = nullptr;
     void OnFrame() override {
-        if (target && !target->ActiveSelf()) target->SetActive(true);
+        if (target && !target->OwnActive()) target->SetActive(true);
     }
 };
 
@@ -102,7 +102,7 @@ TEST(Lifecycle, AnObjectShownDuringAFrameStartsBeforeItsFirstLateFrame) {
     std::vector<std::string> j;
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& camera = scene->CreateObject("Camera");
+    SceneObject& camera = scene->CreateObject("Camera");
     camera.AddComponent<LateRecorder>().journal = &j;
     camera.SetActive(false);
     scene->CreateObject("Switch").AddComponent<ShowsInItsFrame>().target = &camera;
@@ -116,15 +116,15 @@ TEST(Lifecycle, AnObjectShownDuringAFrameStartsBeforeItsFirstLateFrame) {
 TEST(Lifecycle, HidingAParentHidesItsChildrenAndQueriesSkipThem) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& parent = scene->CreateObject("Parent");
-    GameObject& child = parent.CreateChild("Child");
+    SceneObject& parent = scene->CreateObject("Parent");
+    SceneObject& child = parent.CreateChild("Child");
     child.SetTag("Enemy");
     child.AddComponent<NoHooks>();
     Scene& s = f.Activate(std::move(scene));
     EXPECT_EQ(s.FindWithTag("Enemy"), &child);
     EXPECT_NE(s.Find<NoHooks>(), nullptr);
     parent.SetActive(false);
-    EXPECT_TRUE(child.ActiveSelf());
+    EXPECT_TRUE(child.OwnActive());
     EXPECT_FALSE(child.ActiveInHierarchy());
     EXPECT_EQ(s.FindWithTag("Enemy"), nullptr);
     EXPECT_EQ(s.Find<NoHooks>(), nullptr);
@@ -133,14 +133,14 @@ TEST(Lifecycle, HidingAParentHidesItsChildrenAndQueriesSkipThem) {
 TEST(Lifecycle, ActiveDescendantsAreDepthFirstWithoutTheRootOrHiddenBranches) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = scene->CreateObject("Path");
-    GameObject& n0 = path.CreateChild("n0");
+    SceneObject& path = scene->CreateObject("Path");
+    SceneObject& n0 = path.CreateChild("n0");
     n0.CreateChild("n0a");
-    GameObject& n1 = path.CreateChild("n1");
+    SceneObject& n1 = path.CreateChild("n1");
     n1.SetActive(false);
     n1.CreateChild("n1a");
     path.CreateChild("n2");
-    std::vector<GameObject*> nodes;
+    std::vector<SceneObject*> nodes;
     path.CollectActiveDescendants(nodes);
     std::vector<std::string> names;
     for (auto* n : nodes) names.push_back(n->Name());
@@ -154,7 +154,7 @@ TEST(Lifecycle, OnlyComponentsWithPerStepHooksAreVisited) {
 
 // A template copy keeps references inside the template pointing into the copy.
 struct Pointer final : Component {
-    GameObject* target = nullptr;
+    SceneObject* target = nullptr;
     Pointer* peer = nullptr;
 };
 
@@ -166,9 +166,9 @@ TEST(Lifecycle, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
     ComponentTypeOf<Pointer>().Field("target", &Pointer::target).Field("peer", &Pointer::peer);
     ComponentTypeOf<NoCopy>().clone = nullptr;
     auto scene = f.NewScene();
-    GameObject& outside = scene->CreateObject("Outside");
-    GameObject& tmpl = scene->CreateObject("Car");
-    GameObject& wheel = tmpl.CreateChild("Wheel");
+    SceneObject& outside = scene->CreateObject("Outside");
+    SceneObject& tmpl = scene->CreateObject("Car");
+    SceneObject& wheel = tmpl.CreateChild("Wheel");
     wheel.AddComponent<NoCopy>();  // its absence from the copy must not shift the reference below
     auto& p = tmpl.AddComponent<Pointer>();
     auto& q = wheel.AddComponent<Pointer>();
@@ -178,7 +178,7 @@ TEST(Lifecycle, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
     tmpl.SetActive(false);
     Scene& s = f.Activate(std::move(scene));
 
-    GameObject& copy = s.Instantiate(tmpl, Vec3(1, 2, 3), QuatFromYaw(90.0f));
+    SceneObject& copy = s.CopyTemplate(tmpl, Vec3(1, 2, 3), QuatFromYaw(90.0f));
     copy.SetActive(true);
     auto* cp = copy.GetComponent<Pointer>();
     ASSERT_NE(cp, nullptr);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/effects/VehicleTelemetry.h"
 #include "tests/support/EngineFixture.h"
 
@@ -47,9 +47,9 @@ TEST(EngineSoundTargets, FollowRevsAndThrottleWithinTheirRanges) {
 TEST(EngineSound, FindsTheCarOnAParentAndSettlesOnItsNote) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& car = scene->CreateObject("Car");
+    SceneObject& car = scene->CreateObject("Car");
     FakeCar& telemetry = car.AddComponent<FakeCar>();
-    GameObject& speaker = scene->CreateObject("Engine", &car);
+    SceneObject& speaker = scene->CreateObject("Engine", &car);
     EngineSound& sound = speaker.AddComponent<EngineSound>();
     f.Activate(std::move(scene));
 

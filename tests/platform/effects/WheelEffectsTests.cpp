@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/effects/WheelEffectsPool.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "tests/support/EngineFixture.h"
 
 namespace racer::test {
@@ -21,19 +21,19 @@ struct WheelEffectsTest : ::testing::Test {
 
     void SetUp() override {
         auto scene = f.NewScene();
-        GameObject& ground = scene->CreateObject("Ground");
+        SceneObject& ground = scene->CreateObject("Ground");
         ground.SetLocalPosition(Vec3(0.0f, -0.5f, 0.0f));
         ground.AddComponent<BoxCollider>().size = Vec3(100.0f, 1.0f, 1000.0f);
-        GameObject& sled = scene->CreateObject("Sled");
+        SceneObject& sled = scene->CreateObject("Sled");
         sled.SetLocalPosition(Vec3(0.0f, 0.42f, 0.0f));
         body = &sled.AddComponent<RigidBody>();
         body->mass = 800.0f;
         sled.AddComponent<BoxCollider>().size = Vec3(1.6f, 0.4f, 3.0f);
         const Vec3 mounts[4] = {{-0.7f, 0.0f, 1.2f}, {0.7f, 0.0f, 1.2f}, {-0.7f, 0.0f, -1.2f}, {0.7f, 0.0f, -1.2f}};
         for (int i = 0; i < 4; ++i) {
-            GameObject& w = scene->CreateObject("Wheel" + std::to_string(i), &sled);
+            SceneObject& w = scene->CreateObject("Wheel" + std::to_string(i), &sled);
             w.SetLocalPosition(mounts[i]);
-            w.AddComponent<WheelCollider>().radius = 0.35f;
+            w.AddComponent<PhysicsWheel>().radius = 0.35f;
             if (i == 0) effects = &w.AddComponent<WheelEffects>();
         }
         Scene& s = f.Activate(std::move(scene));
@@ -107,7 +107,7 @@ TEST(WheelEffectsAlone, WithoutAWheelLogsTheObject) {
     WheelEffects& e = scene->CreateObject("Spare").AddComponent<WheelEffects>();
     f.Activate(std::move(scene));
     f.engine.RunFrame();
-    EXPECT_TRUE(f.log.Contains("WheelEffects on \"Spare\": no WheelCollider to follow"));
+    EXPECT_TRUE(f.log.Contains("WheelEffects on \"Spare\": no PhysicsWheel to follow"));
     e.EmitTyreSmoke();  // still safe: puffs at the object
     EXPECT_FALSE(e.SkidTrailRunning());
 }

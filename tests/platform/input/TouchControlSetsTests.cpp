@@ -13,8 +13,8 @@ namespace {
 // (holding buttons) is done by setting `pressed`.
 struct ControlsScene {
     test::EngineFixture f;
-    GameObject* wheelSet = nullptr;
-    GameObject* arrowSet = nullptr;
+    SceneObject* wheelSet = nullptr;
+    SceneObject* arrowSet = nullptr;
     SteeringWheelControl* wheel = nullptr;
     Button* throttle = nullptr;
     Button* brake = nullptr;

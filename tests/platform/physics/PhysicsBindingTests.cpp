@@ -7,7 +7,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "tests/support/EngineFixture.h"
 
 namespace racer::test {
@@ -16,11 +16,11 @@ namespace {
 // Writes every contact hook it gets as "<hook> <other tag>".
 struct ContactRecorder final : Component {
     std::vector<std::string> seen;
-    void OnTriggerBegin(const Contact& c) override { seen.push_back("trigger begin " + std::string(c.OtherTag())); }
-    void OnTriggerPersist(const Contact& c) override { persists += c.OtherTag() == "Circuit"; }
-    void OnTriggerEnd(const Contact& c) override { seen.push_back("trigger end " + std::string(c.OtherTag())); }
-    void OnCollisionBegin(const Contact& c) override { seen.push_back("collision begin " + std::string(c.OtherTag())); }
-    void OnCollisionEnd(const Contact& c) override { seen.push_back("collision end " + std::string(c.OtherTag())); }
+    void OnTriggerBegin(const ContactReport& c) override { seen.push_back("trigger begin " + std::string(c.OtherTag())); }
+    void OnTriggerPersist(const ContactReport& c) override { persists += c.OtherTag() == "Circuit"; }
+    void OnTriggerEnd(const ContactReport& c) override { seen.push_back("trigger end " + std::string(c.OtherTag())); }
+    void OnCollisionBegin(const ContactReport& c) override { seen.push_back("collision begin " + std::string(c.OtherTag())); }
+    void OnCollisionEnd(const ContactReport& c) override { seen.push_back("collision end " + std::string(c.OtherTag())); }
     int persists = 0;
 };
 
@@ -28,15 +28,15 @@ struct BindingTest : ::testing::Test {
     EngineFixture f;
     std::unique_ptr<Scene> scene = f.NewScene();
 
-    GameObject& Ground() {
-        GameObject& g = scene->CreateObject("Ground");
+    SceneObject& Ground() {
+        SceneObject& g = scene->CreateObject("Ground");
         g.SetTag("Terrain");
         g.SetLocalPosition({0, -0.5f, 0});
         g.AddComponent<BoxCollider>().size = {100, 1, 400};
         return g;
     }
-    GameObject& Volume(const char* tag, Vec3 at, Vec3 size) {
-        GameObject& v = scene->CreateObject(tag);
+    SceneObject& Volume(const char* tag, Vec3 at, Vec3 size) {
+        SceneObject& v = scene->CreateObject(tag);
         v.SetTag(tag);
         v.SetLocalPosition(at);
         auto& box = v.AddComponent<BoxCollider>();
@@ -45,26 +45,26 @@ struct BindingTest : ::testing::Test {
         return v;
     }
     // A car object tagged "Player": body on the root, the chassis box on a child, four wheels.
-    GameObject& Car(Vec3 at) {
-        GameObject& car = scene->CreateObject("Car");
+    SceneObject& Car(Vec3 at) {
+        SceneObject& car = scene->CreateObject("Car");
         car.SetTag("Player");
         car.SetLocalPosition(at);
         auto& rb = car.AddComponent<RigidBody>();
         rb.mass = 1200.0f;
-        GameObject& chassis = car.CreateChild("Chassis");
+        SceneObject& chassis = car.CreateChild("Chassis");
         chassis.SetLocalPosition({0, 0.5f, 0});
         chassis.AddComponent<BoxCollider>().size = {1.8f, 0.6f, 4.0f};
         const Vec3 mounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
         for (int i = 0; i < 4; ++i) {
-            GameObject& w = car.CreateChild("Wheel" + std::to_string(i));
+            SceneObject& w = car.CreateChild("Wheel" + std::to_string(i));
             w.SetLocalPosition(mounts[i]);
-            w.AddComponent<WheelCollider>().radius = 0.35f;
+            w.AddComponent<PhysicsWheel>().radius = 0.35f;
         }
         car.AddComponent<ContactRecorder>();
         return car;
     }
-    std::vector<WheelCollider*> WheelsOf(GameObject& car) {
-        std::vector<WheelCollider*> out;
+    std::vector<PhysicsWheel*> WheelsOf(SceneObject& car) {
+        std::vector<PhysicsWheel*> out;
         car.GetComponentsInChildren(out);
         return out;
     }
@@ -72,15 +72,15 @@ struct BindingTest : ::testing::Test {
 
 TEST_F(BindingTest, CarDrivesThroughTriggerVolumesAndBothSidesHearIt) {
     Ground();
-    GameObject& circuit = Volume("Circuit", {0, 1, 0}, {20, 4, 300});
-    GameObject& start = Volume("StartTrigger", {0, 1, 20}, {20, 4, 2});
+    SceneObject& circuit = Volume("Circuit", {0, 1, 0}, {20, 4, 300});
+    SceneObject& start = Volume("StartTrigger", {0, 1, 20}, {20, 4, 2});
     auto& startRecorder = start.AddComponent<ContactRecorder>();
-    GameObject& car = Car({0, 0.42f, 0});
+    SceneObject& car = Car({0, 0.42f, 0});
     Scene& s = f.Activate(std::move(scene));
     (void)circuit;
     auto* recorder = car.GetComponent<ContactRecorder>();
     f.engine.RunFor(1.0f);
-    for (WheelCollider* w : WheelsOf(car)) {
+    for (PhysicsWheel* w : WheelsOf(car)) {
         EXPECT_TRUE(w->IsGrounded());
         w->motorTorque = 500.0f;
     }
@@ -98,7 +98,7 @@ TEST_F(BindingTest, CarDrivesThroughTriggerVolumesAndBothSidesHearIt) {
 
 // Hides its object at the first contact it hears.
 struct HideOnContact final : Component {
-    void OnTriggerBegin(const Contact&) override { Object().SetActive(false); }
+    void OnTriggerBegin(const ContactReport&) override { Object().SetActive(false); }
 };
 
 // Within one step's contacts: once a hook hides the car, the rest of that step's contacts of the
@@ -107,12 +107,12 @@ TEST_F(BindingTest, AHookThatHidesTheCarDropsItsOtherContactsOfThatStep) {
     Ground();
     auto& a = Volume("VolA", {0, 1, 0}, {20, 4, 20}).AddComponent<ContactRecorder>();
     auto& b = Volume("VolB", {0, 1, 0}, {20, 4, 20}).AddComponent<ContactRecorder>();
-    GameObject& car = Car({0, 0.42f, 0});
+    SceneObject& car = Car({0, 0.42f, 0});
     car.AddComponent<HideOnContact>();  // after the recorder: the first contact is still recorded
     auto* recorder = car.GetComponent<ContactRecorder>();
     f.Activate(std::move(scene));
     f.engine.RunFor(0.5f);
-    EXPECT_FALSE(car.ActiveSelf());
+    EXPECT_FALSE(car.OwnActive());
     EXPECT_EQ(recorder->seen.size(), 1u);
     EXPECT_EQ(a.seen.size() + b.seen.size(), 1u) << "no begin for a pair that was dropped";
 }
@@ -120,29 +120,29 @@ TEST_F(BindingTest, AHookThatHidesTheCarDropsItsOtherContactsOfThatStep) {
 // Shown by a fixed-step hook while standing in a volume: its components have started by the
 // time the physics of that step reports the first contact.
 struct ShowsInItsStep final : Component {
-    GameObject* target = nullptr;
+    SceneObject* target = nullptr;
     void OnFixedStep() override {
-        if (target && !target->ActiveSelf()) target->SetActive(true);
+        if (target && !target->OwnActive()) target->SetActive(true);
     }
 };
 
 TEST_F(BindingTest, ACarShownInAFixedStepHearsItsFirstContact) {
     Ground();
     Volume("Circuit", {0, 1, 0}, {20, 4, 20});
-    GameObject& car = Car({0, 0.42f, 0});
+    SceneObject& car = Car({0, 0.42f, 0});
     car.SetActive(false);
     scene->CreateObject("Switch").AddComponent<ShowsInItsStep>().target = &car;
     auto* recorder = car.GetComponent<ContactRecorder>();
     f.Activate(std::move(scene));
     f.engine.RunFor(0.5f);
-    ASSERT_TRUE(car.ActiveSelf());
+    ASSERT_TRUE(car.OwnActive());
     ASSERT_FALSE(recorder->seen.empty());
     EXPECT_EQ(recorder->seen.front(), "trigger begin Circuit");
 }
 
 TEST_F(BindingTest, TeleportingTheObjectMovesTheBody) {
     Ground();
-    GameObject& box = scene->CreateObject("Crate");
+    SceneObject& box = scene->CreateObject("Crate");
     box.SetLocalPosition({0, 5, 0});
     box.AddComponent<RigidBody>();
     box.AddComponent<BoxCollider>();
@@ -160,12 +160,12 @@ TEST_F(BindingTest, TeleportingTheObjectMovesTheBody) {
 TEST_F(BindingTest, DisabledCollidersAreSilentAndRaysSeeTagsThroughTheSystem) {
     Ground();
     Volume("Circuit", {0, 1, 0}, {20, 4, 300});
-    GameObject& barrier = scene->CreateObject("Barrier");
+    SceneObject& barrier = scene->CreateObject("Barrier");
     barrier.SetTag("CircuitBarrier");
     barrier.SetLayer(4);
     barrier.SetLocalPosition({0, 0.5f, 10});
     barrier.AddComponent<BoxCollider>().size = {10, 1, 1};
-    GameObject& car = Car({0, 0.42f, 0});
+    SceneObject& car = Car({0, 0.42f, 0});
     Scene& s = f.Activate(std::move(scene));
     f.engine.RunFor(0.5f);
     auto* recorder = car.GetComponent<ContactRecorder>();
@@ -175,7 +175,7 @@ TEST_F(BindingTest, DisabledCollidersAreSilentAndRaysSeeTagsThroughTheSystem) {
     std::vector<Collider*> all;
     car.GetComponentsInChildren(all);
     for (Collider* c : all) c->SetEnabled(false);
-    for (WheelCollider* w : WheelsOf(car)) w->SetEnabled(true);
+    for (PhysicsWheel* w : WheelsOf(car)) w->SetEnabled(true);
     recorder->seen.clear();
     f.engine.RunFor(0.5f);
     EXPECT_TRUE(recorder->seen.empty());  // no end for the volume it is still in
@@ -194,12 +194,12 @@ TEST_F(BindingTest, DisabledCollidersAreSilentAndRaysSeeTagsThroughTheSystem) {
 }
 
 TEST_F(BindingTest, WheelWithoutABodyIsOneLogLine) {
-    GameObject& lone = scene->CreateObject("Lone");
-    lone.AddComponent<WheelCollider>();
+    SceneObject& lone = scene->CreateObject("Lone");
+    lone.AddComponent<PhysicsWheel>();
     f.Activate(std::move(scene));
     f.engine.RunFrames(3);
     EXPECT_TRUE(f.log.Contains("physics: wheel collider on \"Lone\" has no rigid body; it does nothing"));
-    EXPECT_EQ(lone.GetComponent<WheelCollider>()->Rpm(), 0.0f);
+    EXPECT_EQ(lone.GetComponent<PhysicsWheel>()->Rpm(), 0.0f);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 constexpr float kEps = 2e-3f;
 
 struct Shape {
-    PhysicsCollider* collider = nullptr;
+    WorldCollider* collider = nullptr;
     ColliderShape kind = ColliderShape::Box;
     glm::vec3 half{0.5f};  // box
     float radius = 0.5f;   // sphere, capsule
@@ -129,7 +129,7 @@ struct RaycastReference : ::testing::Test {
     Logger log;
     PhysicsWorld world{log};
     std::vector<Shape> shapes;
-    std::vector<PhysicsBody*> bodies;
+    std::vector<WorldBody*> bodies;
     std::mt19937 rng{20240611u};
     int users[64] = {};
 
@@ -148,7 +148,7 @@ struct RaycastReference : ::testing::Test {
         shapes.push_back(std::move(shape));
         return shapes.back();
     }
-    void Box(glm::vec3 at, glm::vec3 size, bool trigger, PhysicsBody* body = nullptr) {
+    void Box(glm::vec3 at, glm::vec3 size, bool trigger, WorldBody* body = nullptr) {
         ColliderSettings s;
         s.shape = ColliderShape::Box;
         s.size = size;
@@ -160,7 +160,7 @@ struct RaycastReference : ::testing::Test {
         shape.half = size * 0.5f;
         Add(s, shape);
     }
-    void Round(glm::vec3 at, float radius, float height, PhysicsBody* body = nullptr) {
+    void Round(glm::vec3 at, float radius, float height, WorldBody* body = nullptr) {
         ColliderSettings s;
         s.shape = height > 0 ? ColliderShape::Capsule : ColliderShape::Sphere;
         s.radius = radius;
@@ -191,7 +191,7 @@ struct RaycastReference : ::testing::Test {
         shape.indices = s.indices;
         Add(s, shape);
     }
-    PhysicsBody* Body(glm::vec3 at, bool kinematic) {
+    WorldBody* Body(glm::vec3 at, bool kinematic) {
         BodySettings b;
         b.position = at;
         b.rotation = RandomRotation();
@@ -199,7 +199,7 @@ struct RaycastReference : ::testing::Test {
         b.isKinematic = kinematic;
         b.centerOfMass = {0.1f, -0.2f, 0.3f};
         b.angularDrag = 0.0f;
-        PhysicsBody* body = world.CreateBody(b);
+        WorldBody* body = world.CreateBody(b);
         body->SetVelocity({Uniform(-6, 6), Uniform(-2, 2), Uniform(-6, 6)});
         body->SetAngularVelocity({Uniform(-2, 2), Uniform(-2, 2), Uniform(-2, 2)});
         bodies.push_back(body);
@@ -221,7 +221,7 @@ struct RaycastReference : ::testing::Test {
         Round({Uniform(-10, 10), 1.0f, Uniform(-10, 10)}, 0.6f, 3.0f);
         BumpyMesh();
         for (int i = 0; i < 5; ++i) {
-            PhysicsBody* b = Body({Uniform(-10, 10), Uniform(0, 4), Uniform(-10, 10)}, i == 4);
+            WorldBody* b = Body({Uniform(-10, 10), Uniform(0, 4), Uniform(-10, 10)}, i == 4);
             Box({0.0f, 0.3f, 0.0f}, {1.8f, 0.6f, 4.0f}, false, b);   // chassis
             Round({0.0f, 0.9f, -1.0f}, 0.5f, 0.0f, b);                 // a second child of the compound
             if (i != 3) Box({0.0f, 0.5f, 2.5f}, {1.0f, 1.0f, 1.0f}, true, b);  // a sensor volume it carries
@@ -234,7 +234,7 @@ struct RaycastReference : ::testing::Test {
         std::vector<Candidate> clear;
         std::vector<float> unclear;  // nearest distance at which an unclear shape might be hit
         for (const Shape& s : shapes) {
-            PhysicsCollider* c = s.collider;
+            WorldCollider* c = s.collider;
             if (!c->IsEnabled() || !(mask & (1u << c->Layer()))) continue;
             if (c->IsTrigger() && !world.queriesHitTriggers) continue;
             if (c->Body() && !c->IsTrigger() && !c->Body()->IsSimulated()) continue;
@@ -297,12 +297,12 @@ void CompareWithReference(RaycastReference& t, Counts& n) {
             Shape& s = shapes[batch % 14];  // a static box
             s.collider->SetPose({Uniform(-12, 12), Uniform(-1, 4), Uniform(-12, 12)}, RandomRotation());
         }
-        PhysicsBody* kinematic = bodies[4];
+        WorldBody* kinematic = bodies[4];
         kinematic->SetPose({Uniform(-10, 10), Uniform(0, 4), Uniform(-10, 10)}, RandomRotation());
         if (batch % 4 == 2) bodies[batch % 4]->SetPosition({Uniform(-10, 10), Uniform(0, 4), Uniform(-10, 10)});
         world.SetBodySimulated(*bodies[1], batch % 5 < 3);
         // Bodies that fly off come back, so that rays keep meeting them.
-        for (PhysicsBody* b : bodies)
+        for (WorldBody* b : bodies)
             if (glm::length(b->Position()) > 18.0f) b->SetPosition({Uniform(-8, 8), Uniform(0, 3), Uniform(-8, 8)});
         world.queriesHitTriggers = batch % 4 != 3;
 
@@ -430,7 +430,7 @@ TEST(RaycastLayers, ARayFindsAColliderOnItsNewLayer) {
         target.size = {1.0f, 1.0f, 1.0f};
         target.position = {0.0f, 0.0f, 5.0f};
         target.layer = 3;
-        PhysicsCollider* c = world.CreateCollider(target);
+        WorldCollider* c = world.CreateCollider(target);
         world.Step(kStep);
         RaycastHit hit;
         EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 10.0f, 1u << 5, hit)) << crowd;

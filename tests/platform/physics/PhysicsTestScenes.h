@@ -16,7 +16,7 @@ inline void StepFor(PhysicsWorld& world, float seconds) {
 }
 
 /// A static box whose top face is at y = 0, large enough to drive on.
-inline PhysicsCollider* MakeRoad(PhysicsWorld& world, float tiltDegrees = 0.0f) {
+inline WorldCollider* MakeRoad(PhysicsWorld& world, float tiltDegrees = 0.0f) {
     ColliderSettings s;
     s.shape = ColliderShape::Box;
     s.size = {400.0f, 1.0f, 4000.0f};
@@ -26,9 +26,9 @@ inline PhysicsCollider* MakeRoad(PhysicsWorld& world, float tiltDegrees = 0.0f) 
 }
 
 struct CarRig {
-    PhysicsBody* body = nullptr;
-    PhysicsCollider* chassis = nullptr;
-    PhysicsWheel* wheels[4] = {};  // front-left, front-right, rear-left, rear-right
+    WorldBody* body = nullptr;
+    WorldCollider* chassis = nullptr;
+    WorldWheel* wheels[4] = {};  // front-left, front-right, rear-left, rear-right
 
     void Motor(float torque) { for (auto* w : wheels) w->motorTorque = torque; }
     void Brake(float torque) { for (auto* w : wheels) w->brakeTorque = torque; }

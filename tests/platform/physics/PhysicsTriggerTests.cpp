@@ -47,7 +47,7 @@ struct TriggerTest : ::testing::Test {
         log.BeginCapture();
     }
 
-    PhysicsCollider* Static(ColliderShape shape, glm::vec3 at, glm::vec3 size, bool trigger) {
+    WorldCollider* Static(ColliderShape shape, glm::vec3 at, glm::vec3 size, bool trigger) {
         ColliderSettings c;
         c.shape = shape;
         c.size = size;
@@ -58,18 +58,18 @@ struct TriggerTest : ::testing::Test {
         return world.CreateCollider(c);
     }
     // A car-sized box on a body without gravity, so that it keeps its speed through anything.
-    PhysicsBody* Car(glm::vec3 at, PhysicsCollider** box = nullptr) {
+    WorldBody* Car(glm::vec3 at, WorldCollider** box = nullptr) {
         BodySettings b;
         b.position = at;
         b.useGravity = false;
         b.mass = 1200.0f;
-        PhysicsBody* body = world.CreateBody(b);
+        WorldBody* body = world.CreateBody(b);
         ColliderSettings c;
         c.shape = ColliderShape::Box;
         c.size = {1.8f, 0.6f, 4.0f};
         c.position = {0.0f, 0.45f, 0.0f};
         c.body = body;
-        PhysicsCollider* made = world.CreateCollider(c);
+        WorldCollider* made = world.CreateCollider(c);
         if (box) *box = made;
         return body;
     }
@@ -80,13 +80,13 @@ struct Crossing {
     bool endBeforeBegin = false;
 };
 
-Crossing Drive(PhysicsWorld& world, PhysicsBody* car, PhysicsCollider* volume, float speed, float metres) {
+Crossing Drive(PhysicsWorld& world, WorldBody* car, WorldCollider* volume, float speed, float metres) {
     Crossing seen;
     car->SetVelocity({0.0f, 0.0f, speed});
     const int steps = static_cast<int>(metres / (speed * kStep)) + 3;
     for (int i = 0; i < steps; ++i) {
         world.Step(kStep);
-        for (const ContactEvent& e : world.Events()) {
+        for (const WorldContact& e : world.Events()) {
             if (!e.trigger) {
                 ++seen.solids;
                 continue;
@@ -117,9 +117,9 @@ TEST_F(TriggerTest, CrossingAVolumeBeginsOnceAndEndsOnce) {
     };
     for (const Case c : {Case{"box", 10.0f}, Case{"box", 70.0f}, Case{"mesh", 10.0f}, Case{"mesh", 70.0f}}) {
         const bool mesh = std::string_view(c.volume) == "mesh";
-        PhysicsCollider* volume = mesh ? world.CreateCollider(Sheets(-1.0f, 1.0f, 20.0f, {0.5f, 0.9f}))
+        WorldCollider* volume = mesh ? world.CreateCollider(Sheets(-1.0f, 1.0f, 20.0f, {0.5f, 0.9f}))
                                        : Static(ColliderShape::Box, {0.0f, 1.0f, 0.0f}, {20.0f, 4.0f, 2.0f}, true);
-        PhysicsBody* car = Car({0.0f, 0.0f, -40.0f});
+        WorldBody* car = Car({0.0f, 0.0f, -40.0f});
         const Crossing seen = Drive(world, car, volume, c.speed, 80.0f);
         EXPECT_EQ(seen.begins, 1) << c.volume << " at " << c.speed;
         EXPECT_EQ(seen.ends, 1) << c.volume << " at " << c.speed;
@@ -139,10 +139,10 @@ TEST_F(TriggerTest, CrossingAVolumeBeginsOnceAndEndsOnce) {
 // the car inside, it begins anew.
 TEST_F(TriggerTest, DisabledVolumeReportsNothing) {
     for (const bool mesh : {false, true}) {
-        PhysicsCollider* volume = mesh ? world.CreateCollider(Sheets(-1.0f, 1.0f, 20.0f, {0.5f, 0.9f}))
+        WorldCollider* volume = mesh ? world.CreateCollider(Sheets(-1.0f, 1.0f, 20.0f, {0.5f, 0.9f}))
                                        : Static(ColliderShape::Box, {0.0f, 1.0f, 0.0f}, {20.0f, 4.0f, 2.0f}, true);
         volume->SetEnabled(false);
-        PhysicsBody* car = Car({0.0f, 0.0f, -20.0f});
+        WorldBody* car = Car({0.0f, 0.0f, -20.0f});
         const Crossing through = Drive(world, car, volume, 30.0f, 40.0f);
         EXPECT_EQ(through.begins + through.persists + through.ends + through.others, 0) << (mesh ? "mesh" : "box");
         RaycastHit hit;
@@ -184,10 +184,10 @@ TEST_F(TriggerTest, StaticPairsNeverReport) {
         EXPECT_TRUE(world.Events().empty()) << "step " << i;
     }
     // The same volumes do meet a body.
-    PhysicsBody* car = Car({0.0f, 0.5f, 0.0f});
+    WorldBody* car = Car({0.0f, 0.5f, 0.0f});
     world.Step(kStep);
     int begins = 0;
-    for (const ContactEvent& e : world.Events()) begins += e.trigger && e.phase == ContactPhase::Begin;
+    for (const WorldContact& e : world.Events()) begins += e.trigger && e.phase == ContactPhase::Begin;
     EXPECT_EQ(begins, 4);  // the sheets, box, sphere and capsule volumes
     (void)car;
 }
@@ -196,12 +196,12 @@ TEST_F(TriggerTest, StaticPairsNeverReport) {
 // walks only ever see bodies and the static solids that are on.
 TEST_F(TriggerTest, OnlyBodiesAndSwitchedOnStaticSolidsAreInBullet) {
     EXPECT_EQ(world.SimulationObjectCount(), 0);
-    std::vector<PhysicsCollider*> solids;
+    std::vector<WorldCollider*> solids;
     for (int i = 0; i < 10; ++i) solids.push_back(Static(ColliderShape::Box, {3.0f * i, 0, 0}, {1, 1, 1}, false));
     for (int i = 0; i < 7; ++i) Static(ColliderShape::Box, {3.0f * i, 0, 5}, {1, 1, 1}, true);
     world.CreateCollider(Sheets(-10.0f, 10.0f, 20.0f, {0.5f, 0.9f}));
     EXPECT_EQ(world.SimulationObjectCount(), 10);
-    PhysicsBody* car = Car({0, 5, 0});
+    WorldBody* car = Car({0, 5, 0});
     ColliderSettings carried;  // a trigger on the body: not in Bullet either
     carried.isTrigger = true;
     carried.body = car;
@@ -229,7 +229,7 @@ constexpr float kSureIn = kSlop - 1e-4f;
 constexpr float kSureOut = 1.7321f * kSlop + 1e-4f;
 
 struct RefShape {
-    PhysicsCollider* collider = nullptr;
+    WorldCollider* collider = nullptr;
     ColliderShape kind = ColliderShape::Box;
     glm::vec3 half{0.5f};                // box
     float radius = 0.0f, halfSegment = 0.0f;  // sphere, capsule (along local y)
@@ -263,7 +263,7 @@ DistanceBounds Distance(const RefShape& a, const RefShape& b) {
 struct TriggerReference : TriggerTest {
     std::mt19937 rng{7321u};
     std::vector<RefShape> shapes;
-    std::vector<PhysicsBody*> bodies;
+    std::vector<WorldBody*> bodies;
 
     float Uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
     glm::quat RandomRotation() {
@@ -285,7 +285,7 @@ struct TriggerReference : TriggerTest {
             }
         shapes.push_back(std::move(r));
     }
-    ColliderSettings Shape(ColliderShape kind, glm::vec3 at, bool trigger, PhysicsBody* body = nullptr) {
+    ColliderSettings Shape(ColliderShape kind, glm::vec3 at, bool trigger, WorldBody* body = nullptr) {
         ColliderSettings s;
         s.shape = kind;
         s.position = at;
@@ -318,7 +318,7 @@ struct TriggerReference : TriggerTest {
             b.useGravity = false;
             b.isKinematic = i == 5;
             b.angularDrag = 0.0f;
-            PhysicsBody* body = world.CreateBody(b);
+            WorldBody* body = world.CreateBody(b);
             bodies.push_back(body);
             Add(Shape(kinds[i % 3], {0, 0, 0}, false, body));
             if (i % 2 == 0) Add(Shape(ColliderShape::Box, {0.0f, 0.3f, 1.5f}, false, body));
@@ -326,7 +326,7 @@ struct TriggerReference : TriggerTest {
         }
     }
     void Stir() {
-        for (PhysicsBody* b : bodies) {
+        for (WorldBody* b : bodies) {
             if (glm::length(b->Position()) > 16.0f) b->SetPosition({Uniform(-8, 8), Uniform(0, 2), Uniform(-8, 8)});
             b->SetVelocity({Uniform(-12, 12), Uniform(-3, 3), Uniform(-12, 12)});
             b->SetAngularVelocity({Uniform(-3, 3), Uniform(-3, 3), Uniform(-3, 3)});
@@ -348,17 +348,17 @@ TEST_F(TriggerReference, EveryStepsPairsAreTheShapesThatMeet) {
         }
         world.SetBodySimulated(*bodies[3], step % 60 < 40);
         // Expected pairs on the poses now.
-        std::set<std::pair<PhysicsCollider*, PhysicsCollider*>> expected;  // surely meeting
-        std::set<std::pair<PhysicsCollider*, PhysicsCollider*>> unsure;
+        std::set<std::pair<WorldCollider*, WorldCollider*>> expected;  // surely meeting
+        std::set<std::pair<WorldCollider*, WorldCollider*>> unsure;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             for (std::size_t k = i + 1; k < shapes.size(); ++k) {
-                PhysicsCollider* a = shapes[i].collider;
-                PhysicsCollider* b = shapes[k].collider;
+                WorldCollider* a = shapes[i].collider;
+                WorldCollider* b = shapes[k].collider;
                 if (!a->IsTrigger() && !b->IsTrigger()) continue;
                 if (!a->Body() && !b->Body()) continue;
                 if (a->Body() && a->Body() == b->Body()) continue;
                 if (!a->IsEnabled() || !b->IsEnabled()) continue;
-                auto counts = [](PhysicsCollider* c) { return c->IsTrigger() || !c->Body() || c->Body()->IsSimulated(); };
+                auto counts = [](WorldCollider* c) { return c->IsTrigger() || !c->Body() || c->Body()->IsSimulated(); };
                 if (!counts(a) || !counts(b)) continue;
                 if (shapes[i].kind == ColliderShape::Mesh && shapes[k].kind == ColliderShape::Mesh) continue;
                 const DistanceBounds d = Distance(shapes[i], shapes[k]);
@@ -368,8 +368,8 @@ TEST_F(TriggerReference, EveryStepsPairsAreTheShapesThatMeet) {
             }
         }
         world.Step(kStep);
-        std::set<std::pair<PhysicsCollider*, PhysicsCollider*>> reported;
-        for (const ContactEvent& e : world.Events()) {
+        std::set<std::pair<WorldCollider*, WorldCollider*>> reported;
+        for (const WorldContact& e : world.Events()) {
             if (!e.trigger || e.phase == ContactPhase::End) continue;
             EXPECT_LT(e.a->Id(), e.b->Id());
             EXPECT_TRUE(reported.insert({e.a, e.b}).second) << "a pair reported twice in one step";

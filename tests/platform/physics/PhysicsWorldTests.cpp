@@ -14,13 +14,13 @@ struct WorldTest : ::testing::Test {
     PhysicsWorld world{log};
     WorldTest() { log.SetEchoToStderr(false); log.BeginCapture(); }
 
-    PhysicsBody* Ball(glm::vec3 at, float radius = 0.5f, bool gravity = true, void* user = nullptr) {
+    WorldBody* Ball(glm::vec3 at, float radius = 0.5f, bool gravity = true, void* user = nullptr) {
         BodySettings b;
         b.position = at;
         b.mass = 2.0f;
         b.useGravity = gravity;
         b.angularDrag = 0.0f;
-        PhysicsBody* body = world.CreateBody(b);
+        WorldBody* body = world.CreateBody(b);
         ColliderSettings c;
         c.shape = ColliderShape::Sphere;
         c.radius = radius;
@@ -29,7 +29,7 @@ struct WorldTest : ::testing::Test {
         world.CreateCollider(c);
         return body;
     }
-    PhysicsCollider* StaticBox(glm::vec3 at, glm::vec3 size, bool trigger = false, int layer = 0, void* user = nullptr) {
+    WorldCollider* StaticBox(glm::vec3 at, glm::vec3 size, bool trigger = false, int layer = 0, void* user = nullptr) {
         ColliderSettings c;
         c.shape = ColliderShape::Box;
         c.size = size;
@@ -39,9 +39,9 @@ struct WorldTest : ::testing::Test {
         c.user = user;
         return world.CreateCollider(c);
     }
-    int Count(ContactPhase phase, bool trigger, std::vector<ContactEvent>* log = nullptr) {
+    int Count(ContactPhase phase, bool trigger, std::vector<WorldContact>* log = nullptr) {
         int n = 0;
-        for (const ContactEvent& e : world.Events())
+        for (const WorldContact& e : world.Events())
             if (e.phase == phase && e.trigger == trigger) {
                 ++n;
                 if (log) log->push_back(e);
@@ -52,7 +52,7 @@ struct WorldTest : ::testing::Test {
 
 TEST_F(WorldTest, BodyFallsAndRestsOnStaticBox) {
     StaticBox({0, -0.5f, 0}, {10, 1, 10});
-    PhysicsBody* ball = Ball({0, 5, 0});
+    WorldBody* ball = Ball({0, 5, 0});
     StepFor(world, 0.5f);
     EXPECT_LT(ball->Position().y, 4.0f);          // it falls
     EXPECT_LT(ball->Velocity().y, -3.0f);
@@ -64,7 +64,7 @@ TEST_F(WorldTest, BodyFallsAndRestsOnStaticBox) {
 TEST_F(WorldTest, DragScalesVelocityByTheEngineFactorEachStep) {
     struct Case { float drag, angularDrag; };
     for (Case c : {Case{0.0f, 0.0f}, Case{0.5f, 0.05f}, Case{3.0f, 20.0f}, Case{60.0f, 80.0f}}) {
-        PhysicsBody* b = Ball({0, 10, 0}, 0.5f, false);
+        WorldBody* b = Ball({0, 10, 0}, 0.5f, false);
         b->SetDrag(c.drag);
         b->SetAngularDrag(c.angularDrag);
         b->SetVelocity({10, 0, 0});
@@ -85,14 +85,14 @@ TEST_F(WorldTest, ForceModesChangeVelocityAsTheirUnitsSay) {
     // mass 2 kg, a 10-unit push along +X, one 0.02 s step
     for (Case c : {Case{ForceMode::Force, 10.0f / 2.0f * kStep}, Case{ForceMode::Acceleration, 10.0f * kStep},
                    Case{ForceMode::Impulse, 10.0f / 2.0f}, Case{ForceMode::VelocityChange, 10.0f}}) {
-        PhysicsBody* b = Ball({0, 10, 0}, 0.5f, false);
+        WorldBody* b = Ball({0, 10, 0}, 0.5f, false);
         b->AddForce({10, 0, 0}, c.mode);
         world.Step(kStep);
         EXPECT_NEAR(b->Velocity().x, c.expectedDv, 1e-4f) << int(c.mode);
         world.DestroyBody(b);
     }
     // Body axes: a body turned 90 degrees right pushes its forward (+Z local) along world +X.
-    PhysicsBody* b = Ball({0, 10, 0}, 0.5f, false);
+    WorldBody* b = Ball({0, 10, 0}, 0.5f, false);
     b->SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
     b->AddRelativeForce({0, 0, 100}, ForceMode::Force);
     world.Step(kStep);
@@ -101,7 +101,7 @@ TEST_F(WorldTest, ForceModesChangeVelocityAsTheirUnitsSay) {
 }
 
 TEST_F(WorldTest, ForceOffTheCentreOfMassSpinsTheBodyAndCentreOfMassKeepsPose) {
-    PhysicsBody* b = Ball({1, 10, 2}, 0.5f, false);
+    WorldBody* b = Ball({1, 10, 2}, 0.5f, false);
     b->SetRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)));
     const glm::vec3 before = b->Position();
     b->SetCenterOfMass({0, -0.4f, 0.2f});
@@ -115,7 +115,7 @@ TEST_F(WorldTest, ForceOffTheCentreOfMassSpinsTheBodyAndCentreOfMassKeepsPose) {
 
 // A body out of the world (its object hidden) takes no pushes: none land when it comes back.
 TEST_F(WorldTest, ABodyOutOfTheWorldTakesNoForces) {
-    PhysicsBody* body = Ball({0, 10, 0}, 0.5f, false);
+    WorldBody* body = Ball({0, 10, 0}, 0.5f, false);
     world.SetBodySimulated(*body, false);
     for (int i = 0; i < 50; ++i) {
         body->AddForce({1000, 0, 0});
@@ -130,11 +130,11 @@ TEST_F(WorldTest, ABodyOutOfTheWorldTakesNoForces) {
 }
 
 TEST_F(WorldTest, SolidContactBeginsPersistsAndEndsOncePerPair) {
-    PhysicsCollider* ground = StaticBox({0, -0.5f, 0}, {10, 1, 10});
-    PhysicsBody* ball = Ball({0, 0.49f, 0});
+    WorldCollider* ground = StaticBox({0, -0.5f, 0}, {10, 1, 10});
+    WorldBody* ball = Ball({0, 0.49f, 0});
     world.Step(kStep);
     ASSERT_EQ(Count(ContactPhase::Begin, false), 1);
-    const ContactEvent& e = world.Events()[0];
+    const WorldContact& e = world.Events()[0];
     EXPECT_TRUE((e.a == ground && e.b == ball->Colliders()[0]) || (e.b == ground && e.a == ball->Colliders()[0]));
     for (int i = 0; i < 20; ++i) {
         world.Step(kStep);
@@ -157,14 +157,14 @@ TEST_F(WorldTest, SolidContactBeginsPersistsAndEndsOncePerPair) {
 TEST_F(WorldTest, TriggerCrossingReportsBeginAndEndExactlyOnce) {
     int marker = 0;
     for (float speed : {10.0f, 70.0f}) {
-        PhysicsCollider* volume = StaticBox({0, 0, 0}, {20, 4, 2}, true, 0, &marker);
-        PhysicsBody* ball = Ball({0, 0, -30}, 0.5f, false);
+        WorldCollider* volume = StaticBox({0, 0, 0}, {20, 4, 2}, true, 0, &marker);
+        WorldBody* ball = Ball({0, 0, -30}, 0.5f, false);
         ball->SetVelocity({0, 0, speed});
         int begins = 0, ends = 0, persists = 0, solids = 0;
         bool endedBeforeBegin = false;
         for (int i = 0; i < static_cast<int>(60.0f / speed / kStep) + 5; ++i) {
             world.Step(kStep);
-            for (const ContactEvent& e : world.Events()) {
+            for (const WorldContact& e : world.Events()) {
                 if (!e.trigger) { ++solids; continue; }
                 EXPECT_TRUE(e.a == volume || e.b == volume);
                 if (e.phase == ContactPhase::Begin) ++begins;
@@ -195,14 +195,14 @@ TEST_F(WorldTest, TriggerPairsNeedABodyOnOneSide) {
     BodySettings bs;
     bs.useGravity = false;
     bs.position = {50, 0, 0};
-    PhysicsBody* body = world.CreateBody(bs);
+    WorldBody* body = world.CreateBody(bs);
     ColliderSettings t;
     t.shape = ColliderShape::Box;
     t.size = {1, 1, 1};
     t.isTrigger = true;
     t.body = body;
-    PhysicsCollider* carried = world.CreateCollider(t);
-    PhysicsCollider* post = StaticBox({60, 0, 0}, {1, 1, 1});
+    WorldCollider* carried = world.CreateCollider(t);
+    WorldCollider* post = StaticBox({60, 0, 0}, {1, 1, 1});
     world.Step(kStep);
     EXPECT_TRUE(world.Events().empty());
     body->SetPosition({60, 0, 0});
@@ -214,8 +214,8 @@ TEST_F(WorldTest, TriggerPairsNeedABodyOnOneSide) {
 
 TEST_F(WorldTest, DisabledColliderDropsItsPairsSilentlyAndBeginsAgainWhenEnabled) {
     StaticBox({0, 0, 0}, {10, 10, 10}, true);
-    PhysicsBody* ball = Ball({0, 0, 0}, 0.5f, false);
-    PhysicsCollider* sphere = ball->Colliders()[0];
+    WorldBody* ball = Ball({0, 0, 0}, 0.5f, false);
+    WorldCollider* sphere = ball->Colliders()[0];
     world.Step(kStep);
     ASSERT_EQ(Count(ContactPhase::Begin, true), 1);
     world.Step(kStep);
@@ -300,7 +300,7 @@ TEST_F(WorldTest, BadContentIsOneLogLineAndNoCrash) {
     ColliderSettings bad;
     bad.shape = ColliderShape::Box;
     bad.size = {0, 1, 1};
-    PhysicsCollider* c = world.CreateCollider(bad);
+    WorldCollider* c = world.CreateCollider(bad);
     ColliderSettings mesh;
     mesh.shape = ColliderShape::Mesh;
     mesh.vertices = {{0, 0, 0}};
@@ -308,7 +308,7 @@ TEST_F(WorldTest, BadContentIsOneLogLineAndNoCrash) {
     world.CreateCollider(mesh);
     BodySettings b;
     b.mass = -3.0f;
-    PhysicsBody* body = world.CreateBody(b);
+    WorldBody* body = world.CreateBody(b);
     EXPECT_EQ(log.Lines().size(), 3u);
     world.Step(kStep);
     RaycastHit hit;

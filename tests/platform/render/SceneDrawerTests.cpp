@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(renderer.Init(log));
         drawer = std::make_unique<SceneDrawer>(renderer, log);
         auto s = f.NewScene();
-        GameObject& cam = s->CreateObject("Camera");
+        SceneObject& cam = s->CreateObject("Camera");
         cam.SetPosition(Vec3(0.0f, 0.0f, -10.0f));
         lens = &cam.AddComponent<SceneCamera>();
         scene = s.get();
@@ -56,18 +56,18 @@ protected:
 };
 
 TEST_F(SceneDrawerTest, DrawsShapesAndMeshesWithTheirObjectsTransformsAndUploadsEachOnce) {
-    GameObject& parent = scene->CreateObject("Parent");
+    SceneObject& parent = scene->CreateObject("Parent");
     parent.SetPosition(Vec3(-2.0f, 0.0f, 0.0f));
-    GameObject& box = parent.CreateChild("Box");
+    SceneObject& box = parent.CreateChild("Box");
     auto& red = box.AddComponent<MeshRenderer>();
     red.shape = "box";
     red.tint = Vec4(1.0f, 0.0f, 0.0f, 1.0f);
-    GameObject& made = scene->CreateObject("Made");
+    SceneObject& made = scene->CreateObject("Made");
     made.SetPosition(Vec3(2.0f, 0.0f, 0.0f));
     auto& green = made.AddComponent<MeshRenderer>();
     green.SetMesh(std::make_shared<const MeshData>(BuildBox({1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f})));
     // A copy sharing the same mesh data (a template's copy) needs no upload of its own.
-    GameObject& twin = scene->CreateObject("Twin");
+    SceneObject& twin = scene->CreateObject("Twin");
     twin.SetPosition(Vec3(2.0f, 3.0f, 0.0f));
     twin.AddComponent<MeshRenderer>().SetMesh(green.mesh);
     Begin();
@@ -101,7 +101,7 @@ TEST_F(SceneDrawerTest, DrawsShapesAndMeshesWithTheirObjectsTransformsAndUploads
 
 TEST_F(SceneDrawerTest, ViewsFromTheFirstActiveCameraWithItsLens) {
     lens->fieldOfView = 40.0f;
-    GameObject& other = scene->CreateObject("Other");
+    SceneObject& other = scene->CreateObject("Other");
     other.SetPosition(Vec3(50.0f, 0.0f, 0.0f));
     other.AddComponent<SceneCamera>();
     Begin();
@@ -117,8 +117,8 @@ TEST_F(SceneDrawerTest, ViewsFromTheFirstActiveCameraWithItsLens) {
 }
 
 TEST_F(SceneDrawerTest, BrakeLampsGlowWhileShownAndSitDarkWhenHidden) {
-    GameObject& car = scene->CreateObject("Car");
-    GameObject& lamp = car.CreateChild("BrakeLight1");
+    SceneObject& car = scene->CreateObject("Car");
+    SceneObject& lamp = car.CreateChild("BrakeLight1");
     lamp.SetRotation(QuatFromYaw(180.0f));  // facing back at the camera, as on a car's tail
     auto& light = lamp.AddComponent<BrakeLight>();
     light.size = Vec2(3.0f, 3.0f);

@@ -39,12 +39,12 @@ struct PointerScene {
         pedal->onClickCode = [this] { ++pedalClicks; };
         toggle = &s->CreateObject("Switch").AddComponent<Toggle>();
         Place(*toggle, {100, 500}, {200, 60});
-        GameObject& w = s->CreateObject("Wheel");
+        SceneObject& w = s->CreateObject("Wheel");
         Image& image = w.AddComponent<Image>();
         image.circle = true;
         Place(image, {200, 200}, {200, 200});
         wheel = &w.AddComponent<SteeringWheelControl>();
-        GameObject& p = s->CreateObject("Panel");
+        SceneObject& p = s->CreateObject("Panel");
         panel = &p.AddComponent<WidgetGroup>();
         Place(*panel, {0, 0}, {1280, 720});
         ok = &p.CreateChild("Ok").AddComponent<Button>();
@@ -141,7 +141,7 @@ TEST(WidgetPointerRouter, PressesEndWhenTheirWidgetStopsTakingInput) {
     PointerScene s;
     s.router.PointerDown(*s.scene, 1, s.Px(1100, 200));
     s.router.PointerDown(*s.scene, 2, s.Px(300, 390));
-    GameObject& pedalObject = s.pedal->Object();
+    SceneObject& pedalObject = s.pedal->Object();
     pedalObject.SetActive(false);  // hidden while held (the pause menu replaces the controls)
     s.wheel->Object().SetActive(false);
     s.router.Refresh();

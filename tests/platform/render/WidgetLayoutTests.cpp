@@ -32,7 +32,7 @@ struct ReferenceLayout {
         corner("BottomRight", {1.0f, 0.0f});
         corner("TopLeft", {0.0f, 1.0f});
         corner("TopRight", {1.0f, 1.0f});
-        GameObject& panel = s->CreateObject("Panel");
+        SceneObject& panel = s->CreateObject("Panel");
         auto& group = panel.AddComponent<WidgetGroup>();
         group.size = Vec2(1280.0f, 720.0f);
         Widget& inner = panel.CreateChild("Inner").AddComponent<Label>();
@@ -87,12 +87,12 @@ TEST(UiCanvas, CornersFollowTheWindowsCornersWhenItIsWide) {
 
 TEST(UiCanvas, ChildrenAreLaidOutInTheirWidgetParentAndGroupsMultiply) {
     ReferenceLayout layout;
-    GameObject* panel = layout.scene->FindObject("Panel");
+    SceneObject* panel = layout.scene->FindObject("Panel");
     auto* group = panel->GetComponent<WidgetGroup>();
     group->alpha = 0.5f;
     group->interactable = false;
     group->offset = Vec2(-100.0f, -50.0f);
-    GameObject& nested = panel->CreateChild("Nested");
+    SceneObject& nested = panel->CreateChild("Nested");
     nested.AddComponent<WidgetGroup>().alpha = 0.5f;
     nested.CreateChild("Deep").AddComponent<Label>();
 

@@ -14,11 +14,11 @@ struct Laps final : Component {
     int laps = 3;
     float limit = 0.0f;
     std::string label;
-    GameObject* target = nullptr;
+    SceneObject* target = nullptr;
     Laps* peer = nullptr;
-    std::vector<GameObject*> nodes;
+    std::vector<SceneObject*> nodes;
     bool awoke = false;
-    void OnAwake() override { awoke = true; }
+    void OnFirstInit() override { awoke = true; }
 };
 
 struct Fixture : EngineFixture {
@@ -47,7 +47,7 @@ TEST(SceneLoader, BuildsObjectsComponentsAndReferencesByPath) {
          "children": [{"name": "Path", "children": [{"name": "N0"}, {"name": "N1", "active": false}]}]},
         {"name": "Other", "components": [{"type": "Laps"}]}]})");
     ASSERT_NE(scene, nullptr);
-    GameObject* race = scene->FindObject("Race");
+    SceneObject* race = scene->FindObject("Race");
     ASSERT_NE(race, nullptr);
     auto* laps = race->GetComponent<Laps>();
     ASSERT_NE(laps, nullptr);
@@ -57,7 +57,7 @@ TEST(SceneLoader, BuildsObjectsComponentsAndReferencesByPath) {
     EXPECT_EQ(laps->target, scene->FindObject("Race/Path/N1"));
     EXPECT_EQ(laps->peer, scene->FindObject("Other")->GetComponent<Laps>());
     EXPECT_EQ(laps->nodes.size(), 2u);
-    EXPECT_FALSE(scene->FindObject("Race/Path/N1")->ActiveSelf());
+    EXPECT_FALSE(scene->FindObject("Race/Path/N1")->OwnActive());
     EXPECT_EQ(race->Tag(), "Player");
     EXPECT_NEAR(race->Forward().x, 1.0f, 1e-6f);
     EXPECT_FALSE(laps->awoke);  // hooks run only when the scene becomes active

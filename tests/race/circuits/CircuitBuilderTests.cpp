@@ -8,7 +8,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "race/circuits/CircuitBuilder.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/AIPositionController.h"
@@ -41,9 +41,9 @@ CarSpec Car(const std::string& file) {
 struct ContactLog final : Component {
     std::vector<std::string> triggers;
     std::vector<std::string> collisions;
-    void OnTriggerBegin(const Contact& c) override { Add("begin", c); }
-    void OnTriggerEnd(const Contact& c) override { Add("end", c); }
-    void OnCollisionBegin(const Contact& c) override { collisions.push_back(std::string(c.OtherTag())); }
+    void OnTriggerBegin(const ContactReport& c) override { Add("begin", c); }
+    void OnTriggerEnd(const ContactReport& c) override { Add("end", c); }
+    void OnCollisionBegin(const ContactReport& c) override { collisions.push_back(std::string(c.OtherTag())); }
     int Count(const std::string& phase, std::string_view tag) const {
         int n = 0;
         for (const std::string& t : triggers) n += t.rfind(phase + " " + std::string(tag) + " ", 0) == 0;
@@ -58,7 +58,7 @@ struct ContactLog final : Component {
     }
 
 private:
-    void Add(const char* phase, const Contact& c) {
+    void Add(const char* phase, const ContactReport& c) {
         triggers.push_back(std::string(phase) + " " + std::string(c.OtherTag()) + " " + c.otherObject->Name());
     }
 };
@@ -84,11 +84,11 @@ struct CircuitScene : ::testing::Test {
     BuiltCircuit built;
     int meshes = 0;
 
-    GameObject& Build(const CircuitLayout& layout, const CarSpec* opponents = nullptr) {
-        GameObject& road = scene->CreateObject("Road1");
+    SceneObject& Build(const CircuitLayout& layout, const CarSpec* opponents = nullptr) {
+        SceneObject& road = scene->CreateObject("Road1");
         CircuitBuildOptions options;
         options.opponentCar = opponents;
-        options.meshSink = [this](GameObject&, MeshData mesh) {
+        options.meshSink = [this](SceneObject&, MeshData mesh) {
             ++meshes;
             EXPECT_EQ(FindMeshDataErrorHere(mesh), nullptr);
         };
@@ -97,8 +97,8 @@ struct CircuitScene : ::testing::Test {
         return road;
     }
     // A stand-in for a car body: the box of the shipped cars, no gravity, moved by code.
-    GameObject& Probe(const Vec3& at, const Quat& rotation) {
-        GameObject& probe = scene->CreateObject("Probe");
+    SceneObject& Probe(const Vec3& at, const Quat& rotation) {
+        SceneObject& probe = scene->CreateObject("Probe");
         probe.SetTag("Player");
         probe.SetLocalPosition(at);
         probe.SetLocalRotation(rotation);
@@ -129,9 +129,9 @@ TEST_F(CircuitScene, ObjectsCarryTheTagsAndFiguresOfTheLayout) {
         scene = std::move(s);
         built = {};
         const CircuitLayout& layout = Layout(number);
-        GameObject& road = Build(layout);
+        SceneObject& road = Build(layout);
         Scene& active = g.Activate(std::move(scene));
-        std::vector<GameObject*> found;
+        std::vector<SceneObject*> found;
         auto count = [&](const char* tag) {
             found.clear();
             active.FindAllWithTag(tag, found);
@@ -152,7 +152,7 @@ TEST_F(CircuitScene, ObjectsCarryTheTagsAndFiguresOfTheLayout) {
         ASSERT_EQ(active.FindWithTag("PlayerPath"), built.playerPath);
 
         // The node paths as the race reads them: active objects below the path, depth first.
-        std::vector<GameObject*> player, opponent;
+        std::vector<SceneObject*> player, opponent;
         built.playerPath->CollectActiveDescendants(player);
         built.opponentPath->CollectActiveDescendants(opponent);
         ASSERT_EQ(player.size(), layout.playerNodes.size());
@@ -178,7 +178,7 @@ TEST_F(CircuitScene, OpponentsStandOnTheGridWithTheirPathAndLapCounter) {
     const CircuitLayout& layout = Layout(2);
     Build(layout, &opponent);
     Scene& active = f.Activate(std::move(scene));
-    std::vector<GameObject*> enemies;
+    std::vector<SceneObject*> enemies;
     active.FindAllWithTag("Enemy", enemies);
     ASSERT_EQ(enemies.size(), static_cast<size_t>(kOpponentGridSize));
     for (size_t i = 0; i < enemies.size(); ++i) {
@@ -193,9 +193,9 @@ TEST_F(CircuitScene, OpponentsStandOnTheGridWithTheirPathAndLapCounter) {
     f.engine.RunFor(4.0f);
     for (size_t i = 0; i < enemies.size(); ++i) {
         EXPECT_LT(glm::length(enemies[i]->Position() - layout.opponentGrid[i].position), 0.6f) << "opponent " << i;
-        std::vector<WheelCollider*> wheels;
+        std::vector<PhysicsWheel*> wheels;
         enemies[i]->GetComponentsInChildren(wheels);
-        for (WheelCollider* w : wheels) EXPECT_TRUE(w->IsGrounded()) << "opponent " << i;
+        for (PhysicsWheel* w : wheels) EXPECT_TRUE(w->IsGrounded()) << "opponent " << i;
     }
 }
 
@@ -204,7 +204,7 @@ class CircuitLap : public CircuitScene, public testing::WithParamInterface<int> 
 TEST_P(CircuitLap, ACarAt70MetresPerSecondCrossesEveryTriggerInOrderAndNeverLeavesTheCircuit) {
     const CircuitLayout& layout = Layout(GetParam());
     Build(layout);
-    GameObject& probe = Probe(layout.playerStart.position, layout.playerStart.rotation);
+    SceneObject& probe = Probe(layout.playerStart.position, layout.playerStart.rotation);
     LapDriver& driver = probe.AddComponent<LapDriver>();
     driver.layout = &layout;
     driver.distance = layout.Project(layout.playerStart.position).distance;
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, CircuitLap, testing::Values(1, 2, 3));
 TEST_F(CircuitScene, APlayerCarAtTheStartPointSettlesOnTheRoadInsideTheCircuit) {
     const CircuitLayout& layout = Layout(1);
     Build(layout);
-    GameObject& car = scene->CreateObject("PlayerCar");
+    SceneObject& car = scene->CreateObject("PlayerCar");
     car.SetLocalPosition(layout.playerStart.position);
     car.SetLocalRotation(layout.playerStart.rotation);
     BuiltCar parts;
@@ -247,7 +247,7 @@ TEST_F(CircuitScene, APlayerCarAtTheStartPointSettlesOnTheRoadInsideTheCircuit) 
     ContactLog& log = car.AddComponent<ContactLog>();
     f.Activate(std::move(scene));
     f.engine.RunFor(3.0f);
-    for (WheelCollider* w : parts.wheels) EXPECT_TRUE(w->IsGrounded());
+    for (PhysicsWheel* w : parts.wheels) EXPECT_TRUE(w->IsGrounded());
     // Origin on the ground at rest: the road surface is at y = 0.
     EXPECT_NEAR(car.Position().y, 0.0f, 0.08f);
     EXPECT_LT(glm::length(parts.body->Velocity()), 0.05f);
@@ -261,12 +261,12 @@ TEST_F(CircuitScene, BoxVolumesReportAnEndAtEveryBoundaryThatTheSheetAvoids) {
     // Why the circuit is one trigger mesh: with boxes a car crossing from one volume into
     // the next is told it left the circuit, and the drivers slow down for it.
     const CircuitLayout& layout = Layout(1);
-    GameObject& road = scene->CreateObject("Road1");
+    SceneObject& road = scene->CreateObject("Road1");
     CircuitBuildOptions options;
     options.circuitVolumesAsBoxes = true;
     std::string error;
     ASSERT_TRUE(BuildCircuit(road, layout, options, built, error));
-    GameObject& probe = Probe(layout.playerStart.position, layout.playerStart.rotation);
+    SceneObject& probe = Probe(layout.playerStart.position, layout.playerStart.rotation);
     LapDriver& driver = probe.AddComponent<LapDriver>();
     driver.layout = &layout;
     driver.distance = layout.Project(layout.playerStart.position).distance;

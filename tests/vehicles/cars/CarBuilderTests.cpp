@@ -7,7 +7,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/Registration.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "platform/scene/SceneLoader.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/CarController.h"
@@ -35,16 +35,16 @@ struct CarScene : ::testing::Test {
     std::unique_ptr<Scene> scene = f.NewScene();
 
     void Ground() {
-        GameObject& g = scene->CreateObject("Ground");
+        SceneObject& g = scene->CreateObject("Ground");
         g.SetLocalPosition({0.0f, -0.5f, 0.0f});
         g.AddComponent<BoxCollider>().size = {400.0f, 1.0f, 400.0f};
     }
-    GameObject& Build(const CarSpec& carSpec, CarRole role, Vec3 at, BuiltCar& built, int* meshes = nullptr) {
-        GameObject& car = scene->CreateObject(carSpec.displayName);
+    SceneObject& Build(const CarSpec& carSpec, CarRole role, Vec3 at, BuiltCar& built, int* meshes = nullptr) {
+        SceneObject& car = scene->CreateObject(carSpec.displayName);
         car.SetLocalPosition(at);
         CarBuildOptions options;
         options.role = role;
-        if (meshes) options.meshSink = [meshes](GameObject&, MeshData mesh) { *meshes += mesh.indices.empty() ? 0 : 1; };
+        if (meshes) options.meshSink = [meshes](SceneObject&, MeshData mesh) { *meshes += mesh.indices.empty() ? 0 : 1; };
         std::string error;
         EXPECT_TRUE(BuildCar(car, carSpec, options, built, error)) << error;
         return car;
@@ -56,7 +56,7 @@ TEST_F(CarScene, PlayerCarsCarryTheirFiguresWheelsLightsAndCameraTarget) {
         SCOPED_TRACE(carSpec.displayName);
         BuiltCar built;
         int meshes = 0;
-        GameObject& car = Build(carSpec, CarRole::Player, {0.0f, 0.0f, 0.0f}, built, &meshes);
+        SceneObject& car = Build(carSpec, CarRole::Player, {0.0f, 0.0f, 0.0f}, built, &meshes);
         EXPECT_EQ(car.Tag(), "Player");
         const CarController* controller = car.GetComponent<CarController>();
         ASSERT_NE(controller, nullptr);
@@ -84,7 +84,7 @@ TEST_F(CarScene, PlayerCarsCarryTheirFiguresWheelsLightsAndCameraTarget) {
         ASSERT_NE(user, nullptr);
         EXPECT_EQ(user->brakeLight1, built.brakeLights[0]);
         EXPECT_EQ(user->brakeLight2, built.brakeLights[1]);
-        for (GameObject* light : built.brakeLights) EXPECT_NE(light->GetComponent<BrakeLight>(), nullptr);
+        for (SceneObject* light : built.brakeLights) EXPECT_NE(light->GetComponent<BrakeLight>(), nullptr);
         ASSERT_NE(built.target, nullptr);
         EXPECT_EQ(built.target->Tag(), "Target");
         EXPECT_EQ(built.body->mass, carSpec.body.mass);
@@ -96,7 +96,7 @@ TEST_F(CarScene, PlayerCarsCarryTheirFiguresWheelsLightsAndCameraTarget) {
 TEST_F(CarScene, TheOpponentCarDrivesByItsEngineFiguresAndSpinsItsWheels) {
     const CarSpec carSpec = OpponentCar();
     BuiltCar built;
-    GameObject& car = Build(carSpec, CarRole::Enemy, {0.0f, 0.0f, 0.0f}, built);
+    SceneObject& car = Build(carSpec, CarRole::Enemy, {0.0f, 0.0f, 0.0f}, built);
     EXPECT_EQ(car.Tag(), "Enemy");
     const CarPropEngine* engine = car.GetComponent<CarPropEngine>();
     ASSERT_NE(engine, nullptr);
@@ -110,7 +110,7 @@ TEST_F(CarScene, TheOpponentCarDrivesByItsEngineFiguresAndSpinsItsWheels) {
     EXPECT_EQ(engine->wheelFL, built.wheels[0]);
     EXPECT_EQ(engine->wheelRR, built.wheels[3]);
     ASSERT_EQ(engine->wheels.size(), 4u);
-    for (GameObject* wheel : engine->wheels) EXPECT_NE(wheel->GetComponent<GeneralRotation>(), nullptr);
+    for (SceneObject* wheel : engine->wheels) EXPECT_NE(wheel->GetComponent<GeneralRotation>(), nullptr);
     EXPECT_EQ(engine->brakeLight1, built.brakeLights[0]);
     EXPECT_EQ(car.GetComponent<CarController>(), nullptr);
     // The chase camera's target belongs to the player's car alone.
@@ -121,19 +121,19 @@ TEST_F(CarScene, EveryCarComesToRestOnItsWheelsWithItsOriginOnTheGround) {
     Ground();
     std::vector<CarSpec> cars = ShowroomCars();
     cars.push_back(OpponentCar());
-    std::vector<std::pair<GameObject*, BuiltCar>> placed;
+    std::vector<std::pair<SceneObject*, BuiltCar>> placed;
     for (size_t i = 0; i < cars.size(); ++i) {
         BuiltCar built;
         // Dropped from a little above the ground, ten metres apart.
         const CarRole role = cars[i].engine ? CarRole::Enemy : CarRole::Player;
-        GameObject& car = Build(cars[i], role, {10.0f * static_cast<float>(i), 0.2f, 0.0f}, built);
+        SceneObject& car = Build(cars[i], role, {10.0f * static_cast<float>(i), 0.2f, 0.0f}, built);
         placed.emplace_back(&car, built);
     }
     f.Activate(std::move(scene));
     f.engine.RunFor(4.0f);
     for (auto& [car, built] : placed) {
         SCOPED_TRACE(car->Name());
-        for (WheelCollider* w : built.wheels) EXPECT_TRUE(w->IsGrounded());
+        for (PhysicsWheel* w : built.wheels) EXPECT_TRUE(w->IsGrounded());
         // Within the suspension's sag tolerance of the data's rest figures.
         EXPECT_NEAR(car->Position().y, 0.0f, 0.06f);
         EXPECT_GT(car->Up().y, 0.999f);
@@ -150,9 +150,9 @@ TEST_F(CarScene, ACopyOfACarTemplateDrivesItsOwnWheels) {
     RegisterVehicleComponents(registry);
     Ground();
     BuiltCar built;
-    GameObject& original = Build(ShowroomCars().front(), CarRole::Player, {0.0f, 0.0f, 0.0f}, built);
+    SceneObject& original = Build(ShowroomCars().front(), CarRole::Player, {0.0f, 0.0f, 0.0f}, built);
     Scene& active = f.Activate(std::move(scene));
-    GameObject& copy = active.Instantiate(original, {20.0f, 0.1f, 0.0f}, Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    SceneObject& copy = active.CopyTemplate(original, {20.0f, 0.1f, 0.0f}, Quat(1.0f, 0.0f, 0.0f, 0.0f));
     const CarController* controller = copy.GetComponent<CarController>();
     ASSERT_NE(controller, nullptr);
     for (int i = 0; i < 4; ++i) {
@@ -179,11 +179,11 @@ TEST_F(CarScene, TheCarGeneratorBuildsFromASceneFileAndNamesBadFiles) {
         {"name": "Rival", "generate": {"type": "Car", "file": "cars/opponent.json", "role": "Enemy", "path": "Path"}}]})";
     std::unique_ptr<Scene> built = loader.Build(f.engine, "Cars", 0, loader.ParseText(good, "cars-scene.json"));
     ASSERT_NE(built, nullptr) << (f.log.Lines().empty() ? "" : f.log.Lines().back());
-    GameObject* car = built->FindObject("Car1");
+    SceneObject* car = built->FindObject("Car1");
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->Tag(), "Player");
     EXPECT_NE(built->FindObject("Car1/WheelRR"), nullptr);
-    GameObject* rival = built->FindObject("Rival");
+    SceneObject* rival = built->FindObject("Rival");
     ASSERT_NE(rival, nullptr);
     ASSERT_NE(rival->GetComponent<CarPropEngine>(), nullptr);
     EXPECT_EQ(rival->GetComponent<CarPropEngine>()->path, built->FindObject("Path"));

@@ -15,7 +15,7 @@ struct LapFixture {
 
     LapFixture() {
         auto scene = f.NewScene();
-        GameObject& path = AddPath(*scene, {Vec3(0, 0.42f, 50), Vec3(50, 0.42f, 50), Vec3(50, 0.42f, 0),
+        SceneObject& path = AddPath(*scene, {Vec3(0, 0.42f, 50), Vec3(50, 0.42f, 50), Vec3(50, 0.42f, 0),
                                             Vec3(25, 0.42f, -30)});
         car = AddOpponent(*scene, &path, {.hovering = true});
         laps = &car.object->AddComponent<AIPositionController>();

@@ -12,7 +12,7 @@ TEST(OpponentSetUp, RaisesTheLimitInvertsTheMaskAndBuildsTheNodesDepthFirst) {
     EngineFixture f;
     f.store.SetFloat("DifficultyIncrease", 12.5f);
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40)});
     // A nested waypoint follows its parent; an inactive one is left out.
     scene->CreateObject("Node0a", path.Find("Node0")).SetLocalPosition(Vec3(1, 0, 0));
     scene->CreateObject("Hidden", &path).SetActive(false);
@@ -29,8 +29,8 @@ TEST(OpponentSetUp, RaisesTheLimitInvertsTheMaskAndBuildsTheNodesDepthFirst) {
     EXPECT_FLOAT_EQ(d.originalDrag, 0.07f);
     EXPECT_EQ(d.layerMask, ~(1u << kCarLayer));
     EXPECT_EQ(d.currentPosition, Vec3(3.0f, 0.42f, 4.0f));
-    EXPECT_FALSE(car.light1->ActiveSelf());
-    EXPECT_FALSE(car.light2->ActiveSelf());
+    EXPECT_FALSE(car.light1->OwnActive());
+    EXPECT_FALSE(car.light2->OwnActive());
     ASSERT_EQ(d.nodes.size(), 3u);
     EXPECT_EQ(d.nodes[0]->Name(), "Node0");
     EXPECT_EQ(d.nodes[1]->Name(), "Node0a");
@@ -40,7 +40,7 @@ TEST(OpponentSetUp, RaisesTheLimitInvertsTheMaskAndBuildsTheNodesDepthFirst) {
 TEST(OpponentSetUp, AnEmptyPathIsOneLogLineAndTheCarStaysStill) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {});
+    SceneObject& path = AddPath(*scene, {});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     car.driver->controlsEnabled = true;
     f.Activate(std::move(scene));
@@ -50,7 +50,7 @@ TEST(OpponentSetUp, AnEmptyPathIsOneLogLineAndTheCarStaysStill) {
     for (const std::string& line : f.log.Lines())
         if (line.find("no waypoints") != std::string::npos) ++complaints;
     EXPECT_EQ(complaints, 1);
-    for (WheelCollider* w : car.wheels) EXPECT_EQ(w->motorTorque, 0.0f);
+    for (PhysicsWheel* w : car.wheels) EXPECT_EQ(w->motorTorque, 0.0f);
 }
 
 struct WaypointCase {
@@ -68,7 +68,7 @@ TEST_P(WaypointPassing, PassesAtMostOneNodeWithinElevenMetres) {
     auto scene = f.NewScene();
     std::vector<Vec3> points;
     for (float z : c.nodeDistances) points.push_back(Vec3(0.0f, 0.42f, z));
-    GameObject& path = AddPath(*scene, points);
+    SceneObject& path = AddPath(*scene, points);
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     f.Activate(std::move(scene));
     f.engine.RunFrames(1);
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OpponentDrive, SteeringLimitShrinksAboveThirtyFiveAndKeepsItsLastValue) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     f.Activate(std::move(scene));
     f.engine.RunFrames(1);
@@ -110,7 +110,7 @@ TEST(OpponentDrive, SteeringLimitShrinksAboveThirtyFiveAndKeepsItsLastValue) {
     }
     d.isBraking = true;
     d.Drive();
-    for (WheelCollider* w : car.wheels) EXPECT_EQ(w->motorTorque, 0.0f);
+    for (PhysicsWheel* w : car.wheels) EXPECT_EQ(w->motorTorque, 0.0f);
 }
 
 TEST(OpponentDrive, SpeedComesFromTheFrontLeftWheelAndIsHeldAtTheLimit) {
@@ -118,7 +118,7 @@ TEST(OpponentDrive, SpeedComesFromTheFrontLeftWheelAndIsHeldAtTheLimit) {
     // the torque is cut whenever it reaches maxSpeed.
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     car.driver->controlsEnabled = true;
     car.driver->maxSpeed = 60.0f;
@@ -139,7 +139,7 @@ TEST(OpponentDrive, SpeedComesFromTheFrontLeftWheelAndIsHeldAtTheLimit) {
 TEST(OpponentBraking, RearBrakesAtOnceLightsAfterFifteenHundredthsOffAtTheFirstFreeStep) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     CarPropEngine& d = *car.driver;
     bool braking = true;
@@ -150,7 +150,7 @@ TEST(OpponentBraking, RearBrakesAtOnceLightsAfterFifteenHundredthsOffAtTheFirstF
         d.currentSpeed = speed;
         d.isBraking = braking;
         d.Braking();
-        lit.push_back(car.light1->ActiveSelf() && car.light2->ActiveSelf());
+        lit.push_back(car.light1->OwnActive() && car.light2->OwnActive());
     };
     f.Activate(std::move(scene));
     RunSteps(f, 8);
@@ -186,9 +186,9 @@ TEST(OpponentBraking, RearBrakesAtOnceLightsAfterFifteenHundredthsOffAtTheFirstF
 TEST(OpponentIdle, WithoutControlsOnlyTheWheelSpinStops) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(30, 0, 30)});
+    SceneObject& path = AddPath(*scene, {Vec3(30, 0, 30)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
-    for (WheelCollider* w : car.wheels) {
+    for (PhysicsWheel* w : car.wheels) {
         w->motorTorque = 7.0f;
         w->brakeTorque = 3.0f;
         w->steerAngle = 4.0f;
@@ -211,7 +211,7 @@ TEST(OpponentDrive, FollowsAPathThatTurnsRight) {
     EngineFixture f;
     auto scene = f.NewScene();
     AddGround(*scene);
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40), Vec3(10, 0, 55), Vec3(30, 0, 62),
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40), Vec3(10, 0, 55), Vec3(30, 0, 62),
                                         Vec3(55, 0, 64), Vec3(80, 0, 64), Vec3(105, 0, 64), Vec3(130, 0, 64)});
     TestOpponent car = AddOpponent(*scene, &path);
     car.driver->controlsEnabled = true;

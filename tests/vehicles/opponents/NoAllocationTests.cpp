@@ -13,7 +13,7 @@ TEST(OpponentAllocation, TheDrivingCycleAllocatesNothing) {
     EngineFixture f;
     auto scene = f.NewScene();
     AddGround(*scene);
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40), Vec3(0, 0, 60), Vec3(0, 0, 300)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40), Vec3(0, 0, 60), Vec3(0, 0, 300)});
     // Posts along both sides, so the side rays keep hitting something as the car passes.
     for (int i = 0; i < 40; ++i) {
         AddBox(*scene, "PostL" + std::to_string(i), "CircuitBarrier", Vec3(-2.2f, 1, 4.0f * i), Vec3(0.3f, 2, 0.3f));

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/effects/MaterialSlots.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/physics/WheelCollider.h"
+#include "platform/physics/PhysicsWheel.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/CarPropEngine.h"
 #include "vehicles/GeneralRotation.h"
@@ -43,17 +43,17 @@ public:
 };
 
 /// A path object with one child per point, named "Node0", "Node1", ...
-inline GameObject& AddPath(Scene& scene, const std::vector<Vec3>& points) {
-    GameObject& path = scene.CreateObject("Path");
+inline SceneObject& AddPath(Scene& scene, const std::vector<Vec3>& points) {
+    SceneObject& path = scene.CreateObject("Path");
     for (std::size_t i = 0; i < points.size(); ++i)
         scene.CreateObject("Node" + std::to_string(i), &path).SetLocalPosition(points[i]);
     return path;
 }
 
 /// A static box (an obstacle, a barrier or, with `trigger`, a volume) turned `yawDegrees`.
-inline GameObject& AddBox(Scene& scene, const std::string& name, const std::string& tag, Vec3 centre, Vec3 size,
+inline SceneObject& AddBox(Scene& scene, const std::string& name, const std::string& tag, Vec3 centre, Vec3 size,
                           float yawDegrees = 0.0f, bool trigger = false, int layer = 0) {
-    GameObject& box = scene.CreateObject(name);
+    SceneObject& box = scene.CreateObject(name);
     box.SetTag(tag);
     box.SetLayer(layer);
     box.SetLocalPosition(centre);
@@ -65,18 +65,18 @@ inline GameObject& AddBox(Scene& scene, const std::string& name, const std::stri
 }
 
 /// A flat static box whose top is at y = 0.
-inline GameObject& AddGround(Scene& scene) {
+inline SceneObject& AddGround(Scene& scene) {
     return AddBox(scene, "Ground", "", Vec3(0.0f, -0.5f, 0.0f), Vec3(400.0f, 1.0f, 2000.0f));
 }
 
 struct TestOpponent {
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     RigidBody* body = nullptr;
     BoxCollider* chassis = nullptr;  ///< null when made without one
-    std::array<WheelCollider*, 4> wheels{};
+    std::array<PhysicsWheel*, 4> wheels{};
     std::array<GeneralRotation*, 4> spins{};
-    GameObject* light1 = nullptr;
-    GameObject* light2 = nullptr;
+    SceneObject* light1 = nullptr;
+    SceneObject* light2 = nullptr;
     FakeMesh* mesh = nullptr;
     CarPropEngine* driver = nullptr;
 };
@@ -90,9 +90,9 @@ struct OpponentSetup {
 
 /// An opponent driving `path` (may be null), tagged "Enemy", on kCarLayer, with the driver's
 /// defaults except layerMask (its own layer is ignored).
-inline TestOpponent AddOpponent(Scene& scene, GameObject* path, const OpponentSetup& setup = {}) {
+inline TestOpponent AddOpponent(Scene& scene, SceneObject* path, const OpponentSetup& setup = {}) {
     TestOpponent car;
-    GameObject& object = scene.CreateObject("Opponent");
+    SceneObject& object = scene.CreateObject("Opponent");
     object.SetTag("Enemy");
     object.SetLayer(kCarLayer);
     // The wheel mounts sit 0.42 m up: radius 0.35 plus half the 0.3 m travel, less a little sag.
@@ -114,15 +114,15 @@ inline TestOpponent AddOpponent(Scene& scene, GameObject* path, const OpponentSe
 
     const Vec3 mounts[4] = {{-0.8f, 0.0f, 1.3f}, {0.8f, 0.0f, 1.3f}, {-0.8f, 0.0f, -1.3f}, {0.8f, 0.0f, -1.3f}};
     const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-    std::vector<GameObject*> visible;
+    std::vector<SceneObject*> visible;
     for (int i = 0; i < 4; ++i) {
-        GameObject& w = scene.CreateObject(names[i], &object);
+        SceneObject& w = scene.CreateObject(names[i], &object);
         w.SetLayer(kCarLayer);
         w.SetLocalPosition(mounts[i]);
-        WheelCollider& wheel = w.AddComponent<WheelCollider>();
+        PhysicsWheel& wheel = w.AddComponent<PhysicsWheel>();
         wheel.radius = 0.35f;
         car.wheels[i] = &wheel;
-        GameObject& mesh = scene.CreateObject(std::string(names[i]) + "Mesh", &object);
+        SceneObject& mesh = scene.CreateObject(std::string(names[i]) + "Mesh", &object);
         mesh.SetLocalPosition(mounts[i]);
         car.spins[i] = &mesh.AddComponent<GeneralRotation>();
         visible.push_back(&mesh);
@@ -145,8 +145,8 @@ inline TestOpponent AddOpponent(Scene& scene, GameObject* path, const OpponentSe
 }
 
 /// A contact whose other side is `other` (its tag decides), as the physics would report it.
-inline Contact ContactWith(GameObject& other) {
-    Contact c;
+inline ContactReport ContactWith(SceneObject& other) {
+    ContactReport c;
     c.otherObject = &other;
     return c;
 }

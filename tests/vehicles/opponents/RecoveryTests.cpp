@@ -28,8 +28,8 @@ std::vector<Vec3> Ring() {
 TEST(OpponentBarrier, PausesReversesOnFullLockThenDrivesOnAndIgnoresBarriersMeanwhile) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0.42f, 200)});
-    GameObject& barrier = scene->CreateObject("Barrier");
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0.42f, 200)});
+    SceneObject& barrier = scene->CreateObject("Barrier");
     barrier.SetTag("CircuitBarrier");
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     CarPropEngine& d = *car.driver;
@@ -79,7 +79,7 @@ TEST(OpponentBarrier, DrivingIntoAWallReportsTheBarrierAndBacksOff) {
     auto scene = f.NewScene();
     AddGround(*scene);
     AddBox(*scene, "Wall", "CircuitBarrier", Vec3(0, 1, 30), Vec3(40, 2, 1));
-    GameObject& path = AddPath(*scene, {Vec3(0, 0.42f, 60)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0.42f, 60)});
     TestOpponent car = AddOpponent(*scene, &path);
     car.driver->controlsEnabled = true;
     car.driver->maxMotorTorque = 300.0f;
@@ -103,8 +103,8 @@ TEST(OpponentBarrier, DrivingIntoAWallReportsTheBarrierAndBacksOff) {
 TEST(OpponentCircuit, LeavingDividesTheCurrentLimitReenteringTriplesTheStartLimit) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
-    GameObject& circuit = scene->CreateObject("Road");
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
+    SceneObject& circuit = scene->CreateObject("Road");
     circuit.SetTag("Circuit");
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     car.body->drag = 0.05f;
@@ -132,7 +132,7 @@ TEST(OpponentCircuit, LeavingDividesTheCurrentLimitReenteringTriplesTheStartLimi
 TEST(OpponentCircuit, ThePhysicsReportsEachExitAndEntryOnce) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0.42f, 100)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0.42f, 100)});
     AddBox(*scene, "Road", "Circuit", Vec3(0, 1, 0), Vec3(10, 3, 10), 0.0f, true);
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     f.Activate(std::move(scene));
@@ -156,11 +156,11 @@ TEST(OpponentCircuit, ThePhysicsReportsEachExitAndEntryOnce) {
 TEST(OpponentCircuit, BrakeZonesLimitOnlyOnTheCircuit) {
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
-    GameObject& zone = scene->CreateObject("Hairpin");
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
+    SceneObject& zone = scene->CreateObject("Hairpin");
     zone.SetTag("BrakeZone");
     zone.AddComponent<MaxSpeedLimiter>().maxSpeedLimit = 55.0f;
-    GameObject& bare = scene->CreateObject("Unlimited");
+    SceneObject& bare = scene->CreateObject("Unlimited");
     bare.SetTag("BrakeZone");
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     f.Activate(std::move(scene));
@@ -202,8 +202,8 @@ TEST_P(OpponentPersistingContact, StartsARespawnWhenBlocked) {
     const PersistCase& c = GetParam();
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
-    GameObject& other = scene->CreateObject("Other");
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 100)});
+    SceneObject& other = scene->CreateObject("Other");
     other.SetTag(c.tag);
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     f.Activate(std::move(scene));
@@ -233,7 +233,7 @@ TEST(OpponentSave, EveryFourRealSecondsOnTheCircuitAboveFortyWithTheIdentityRota
     // Hovering, the wheels spin up to maxSpeed while the car stays put.
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, Ring());
+    SceneObject& path = AddPath(*scene, Ring());
     TestOpponent car = AddOpponent(*scene, &path, {.yawDegrees = 70.0f, .hovering = true});
     CarPropEngine& d = *car.driver;
     d.controlsEnabled = true;
@@ -276,7 +276,7 @@ TEST_P(OpponentRespawn, AtTheSavedPointOnlyIfStillSlowAfterFourRealSeconds) {
     EngineFixture f;
     f.engine.MutableTime().SetTimeScale(1.75f);  // race pace: game time runs ahead of real time
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, Ring());
+    SceneObject& path = AddPath(*scene, Ring());
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     f.Activate(std::move(scene));
     RunRealSeconds(f, 10.5f);  // the start's blinking and arming are over
@@ -326,7 +326,7 @@ TEST(OpponentRespawn, BeforeAnySaveGoesBackToTheStartFacingTheStartHeading) {
     // A car that cannot move: once armed, the slow-speed check starts the respawn by itself.
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, Ring());
+    SceneObject& path = AddPath(*scene, Ring());
     TestOpponent car = AddOpponent(*scene, &path, {.yawDegrees = 90.0f, .hovering = true});
     car.driver->controlsEnabled = true;
     car.driver->maxMotorTorque = 0.0f;
@@ -358,7 +358,7 @@ TEST_P(OpponentStuck, MovesTheCarOnAfterAWholePeriodWithoutProgress) {
     EngineFixture f;
     f.engine.MutableTime().SetTimeScale(1.75f);  // race pace: the periods count real time
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, Ring());
+    SceneObject& path = AddPath(*scene, Ring());
     // Hovering with spinning wheels: fast, so never slow enough for the other respawn, and stuck.
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     car.driver->controlsEnabled = true;
@@ -402,16 +402,16 @@ TEST(OpponentBlinking, OnlyTheWheelsTouchTheWorldWhileTheCarFlickers) {
     EngineFixture f;
     auto scene = f.NewScene();
     AddGround(*scene);
-    GameObject& path = AddPath(*scene, {Vec3(0, 0.42f, 100)});
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0.42f, 100)});
     // The car starts inside a brake zone: the zone is seen only once its colliders are back.
-    GameObject& zone = AddBox(*scene, "Zone", "BrakeZone", Vec3(0, 1, 0), Vec3(6, 3, 8), 0.0f, true);
+    SceneObject& zone = AddBox(*scene, "Zone", "BrakeZone", Vec3(0, 1, 0), Vec3(6, 3, 8), 0.0f, true);
     zone.AddComponent<MaxSpeedLimiter>().maxSpeedLimit = 33.0f;
     TestOpponent car = AddOpponent(*scene, &path);
     f.Activate(std::move(scene));
     f.engine.RunFrames(1);
 
     EXPECT_FALSE(car.chassis->IsEnabled());
-    for (WheelCollider* w : car.wheels) EXPECT_TRUE(w->IsEnabled());
+    for (PhysicsWheel* w : car.wheels) EXPECT_TRUE(w->IsEnabled());
     EXPECT_FALSE(car.body->useGravity);
 
     // Six times hidden and shown again, each for a tenth of game time (routines resume at frame
@@ -449,7 +449,7 @@ TEST(OpponentBlinking, FlickerRunsOnGameTimeProtectionAndArmingOnRealTime) {
     EngineFixture f;
     f.engine.MutableTime().SetTimeScale(2.0f);
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, Ring());
+    SceneObject& path = AddPath(*scene, Ring());
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     f.Activate(std::move(scene));
     CarPropEngine& d = *car.driver;

@@ -37,7 +37,7 @@ TEST_P(SensorFan, ChoosesAvoidanceBrakingAndTarget) {
     const FanCase& c = GetParam();
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
+    SceneObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true, .chassis = false});
     int i = 0;
     for (const Box& b : c.boxes) AddBox(*scene, "Box" + std::to_string(i++), b.tag, b.centre, b.size, b.yaw, false, b.layer);
@@ -89,7 +89,7 @@ TEST(OpponentSensors, WideRayIsCastOnlyWhenBothLongRaysMiss) {
     // where only R3 reaches, the result is R1's alone (no braking: the pole is 1.5 m away).
     EngineFixture f;
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(0.0f, 0.42f, 50.0f)});
+    SceneObject& path = AddPath(*scene, {Vec3(0.0f, 0.42f, 50.0f)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true, .chassis = false});
     AddBox(*scene, "Pole", "CircuitBarrier", {0.25f, 1, 2.0f}, kPole);
     AddBox(*scene, "Peg", "Terrain", {0.5f, 1, 0.0f}, kPeg);  // R3 would cancel the avoidance
@@ -106,7 +106,7 @@ TEST(OpponentSensors, WideRayIsCastOnlyWhenBothLongRaysMiss) {
 // is an "Enemy" post placed there; the fan is cast once the blinking is over.
 CarPropEngine& CastFromInsideTheNose(EngineFixture& f, float sensorLength, const Vec3* peg) {
     auto scene = f.NewScene();
-    GameObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
+    SceneObject& path = AddPath(*scene, {Vec3(10.0f, 0.42f, 10.0f)});
     TestOpponent car = AddOpponent(*scene, &path, {.hovering = true});
     car.driver->layerMask = 0;
     car.driver->frontSensorPosition = Vec3(0.0f, 0.2f, 2.1f);

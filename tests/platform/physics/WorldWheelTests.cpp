@@ -32,7 +32,7 @@ struct WheelTest : ::testing::Test {
 
 TEST_F(WheelTest, CarSettlesOnItsSuspensionAndHoldsStill) {
     CarRig car = SettledCar();
-    for (PhysicsWheel* w : car.wheels) {
+    for (WorldWheel* w : car.wheels) {
         ASSERT_TRUE(w->IsGrounded());
         EXPECT_NEAR(w->Contact().normal.y, 1.0f, 1e-4f);
         // The four loads carry the car.
@@ -65,7 +65,7 @@ TEST_F(WheelTest, MotorTorqueAcceleratesStraightAhead) {
     EXPECT_GT(car.body->Position().z, 5.0f);
     EXPECT_GT(car.ForwardSpeed(), 5.0f);
     EXPECT_NEAR(car.body->Position().x, 0.0f, 0.05f);  // not moving left/right
-    for (PhysicsWheel* w : car.wheels) EXPECT_GT(w->Rpm(), 0.0f);
+    for (WorldWheel* w : car.wheels) EXPECT_GT(w->Rpm(), 0.0f);
 }
 
 TEST_F(WheelTest, RpmMatchesRoadSpeedWhenRolling) {
@@ -74,7 +74,7 @@ TEST_F(WheelTest, RpmMatchesRoadSpeedWhenRolling) {
     StepFor(world, 1.0f);  // coast
     const float v = car.ForwardSpeed();
     const float expected = v / (2.0f * kPi * kWheelRadius) * 60.0f;
-    for (PhysicsWheel* w : car.wheels) {
+    for (WorldWheel* w : car.wheels) {
         EXPECT_NEAR(w->Rpm(), expected, expected * 0.01f);
         EXPECT_LT(std::fabs(w->Contact().forwardSlip), 0.02f);
         EXPECT_LT(std::fabs(w->Contact().sidewaysSlip), 0.02f);
@@ -109,7 +109,7 @@ TEST_F(WheelTest, BrakingDistanceRespectsTheFrictionCurve) {
         EXPECT_GE(distance, bound * 0.98f) << c.name;  // 2%: the step's own discretisation
         EXPECT_LT(distance, bound * c.maxFactor) << c.name;
         if (c.torque > 1e5f) {
-            for (PhysicsWheel* wh : car.wheels) EXPECT_EQ(wh->Rpm(), 0.0f) << c.name;
+            for (WorldWheel* wh : car.wheels) EXPECT_EQ(wh->Rpm(), 0.0f) << c.name;
         }
         StepFor(w, 1.0f);
         EXPECT_LT(std::fabs(car.ForwardSpeed()), 0.01f) << c.name;  // a brake never drives it back
@@ -145,13 +145,13 @@ TEST_F(WheelTest, AnyTorqueStaysFinite) {
         StepFor(w, 2.0f);
         const glm::vec3 p = car.body->Position();
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.motor << " " << c.brake;
-        for (PhysicsWheel* wh : car.wheels) {
+        for (WorldWheel* wh : car.wheels) {
             EXPECT_TRUE(std::isfinite(wh->Rpm()));
-            EXPECT_LE(std::fabs(wh->AngularVelocity()), PhysicsWheel::kMaxSpin);
+            EXPECT_LE(std::fabs(wh->AngularVelocity()), WorldWheel::kMaxSpin);
             EXPECT_TRUE(std::isfinite(wh->Contact().forwardSlip));
         }
         if (c.brake == big) {
-            for (PhysicsWheel* wh : car.wheels) EXPECT_EQ(wh->Rpm(), 0.0f);  // locked
+            for (WorldWheel* wh : car.wheels) EXPECT_EQ(wh->Rpm(), 0.0f);  // locked
             EXPECT_LT(std::fabs(car.ForwardSpeed()), 0.05f);
         }
     }
@@ -162,7 +162,7 @@ TEST_F(WheelTest, ACurveWithoutGripReportsAFiniteSlip) {
     CarRig car = SettledCar({0.4f, 0.0f, 0.8f, 0.0f, 1.0f});
     car.body->SetVelocity({0, 0, 10});
     StepFor(world, 0.2f);
-    for (PhysicsWheel* w : car.wheels) {
+    for (WorldWheel* w : car.wheels) {
         ASSERT_TRUE(w->IsGrounded());
         EXPECT_TRUE(std::isfinite(w->Contact().forwardSlip));
         EXPECT_TRUE(std::isfinite(w->Contact().sidewaysSlip));
@@ -174,9 +174,9 @@ TEST_F(WheelTest, AirborneWheelReportsNoContactAndKeepsSpinning) {
     b.mass = 500;
     b.useGravity = false;
     b.position = {0, 50, 0};
-    PhysicsBody* body = world.CreateBody(b);
+    WorldBody* body = world.CreateBody(b);
     WheelSettings ws;
-    PhysicsWheel* w = world.CreateWheel(*body, ws);
+    WorldWheel* w = world.CreateWheel(*body, ws);
     w->motorTorque = 50.0f;
     StepFor(world, 0.5f);
     EXPECT_FALSE(w->IsGrounded());

@@ -20,7 +20,7 @@ struct btDbvtNode;
 namespace racer {
 
 class PhysicsWorld;
-class PhysicsBody;
+class WorldBody;
 class ColliderTree;
 class TriangleGrid;
 
@@ -34,7 +34,7 @@ struct ColliderSettings {
     int direction = 1;         ///< capsule axis: 0 x, 1 y, 2 z (local)
     std::vector<glm::vec3> vertices;        ///< mesh vertices in the collider's local frame (copied)
     std::vector<std::uint32_t> indices;     ///< mesh triangles, three indices each (copied)
-    PhysicsBody* body = nullptr;            ///< attach to this body; null = static
+    WorldBody* body = nullptr;            ///< attach to this body; null = static
     glm::vec3 position{0.0f};               ///< body-local when attached, world when static
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< likewise
     bool isTrigger = false;
@@ -43,16 +43,16 @@ struct ColliderSettings {
     void* user = nullptr;                   ///< opaque, for the binding (the collider component)
 };
 
-class PhysicsCollider {
+class WorldCollider {
 public:
-    ~PhysicsCollider();
-    PhysicsCollider(const PhysicsCollider&) = delete;
-    PhysicsCollider& operator=(const PhysicsCollider&) = delete;
+    ~WorldCollider();
+    WorldCollider(const WorldCollider&) = delete;
+    WorldCollider& operator=(const WorldCollider&) = delete;
 
     ColliderShape Shape() const { return shape; }
     bool IsTrigger() const { return trigger; }
     /// Body it is attached to, or null for a static collider (not owned).
-    PhysicsBody* Body() const { return body; }
+    WorldBody* Body() const { return body; }
     /// Stable id within the world; contact pairs are ordered by it.
     std::uint32_t Id() const { return id; }
 
@@ -75,8 +75,8 @@ public:
 
 private:
     friend class PhysicsWorld;
-    friend class PhysicsBody;
-    PhysicsCollider(PhysicsWorld& world, std::uint32_t id, const ColliderSettings& s);
+    friend class WorldBody;
+    WorldCollider(PhysicsWorld& world, std::uint32_t id, const ColliderSettings& s);
 
     PhysicsWorld* world;
     std::uint32_t id;
@@ -85,7 +85,7 @@ private:
     bool enabled;
     bool usable = true;  // false when the settings were refused (collides with nothing)
     int layer;
-    PhysicsBody* body;
+    WorldBody* body;
     glm::vec3 localPosition;
     glm::quat localRotation;
     glm::vec3 halfExtents{0.5f};  // box

@@ -1,4 +1,4 @@
-#include "platform/physics/PhysicsBody.h"
+#include "platform/physics/WorldBody.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/DynamicsWorld.h"
-#include "platform/physics/PhysicsCollider.h"
+#include "platform/physics/WorldCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace racer {
@@ -15,7 +15,7 @@ namespace racer {
 using bt::ToBt;
 using bt::ToGlm;
 
-PhysicsBody::PhysicsBody(PhysicsWorld& w, const BodySettings& s)
+WorldBody::WorldBody(PhysicsWorld& w, const BodySettings& s)
     : user(s.user),
       world(&w),
       centerOfMass(s.centerOfMass),
@@ -46,18 +46,18 @@ PhysicsBody::PhysicsBody(PhysicsWorld& w, const BodySettings& s)
     UpdateMassProperties();
 }
 
-PhysicsBody::~PhysicsBody() = default;
+WorldBody::~WorldBody() = default;
 
-glm::vec3 PhysicsBody::Position() const {
+glm::vec3 WorldBody::Position() const {
     const btTransform& t = body->getWorldTransform();
     return ToGlm(t.getOrigin()) - ToGlm(t.getRotation()) * centerOfMass;
 }
 
-glm::quat PhysicsBody::Rotation() const { return ToGlm(body->getWorldTransform().getRotation()); }
+glm::quat WorldBody::Rotation() const { return ToGlm(body->getWorldTransform().getRotation()); }
 
-glm::vec3 PhysicsBody::ObjectToComOffsetWorld() const { return Rotation() * centerOfMass; }
+glm::vec3 WorldBody::ObjectToComOffsetWorld() const { return Rotation() * centerOfMass; }
 
-void PhysicsBody::SetPose(const glm::vec3& position, const glm::quat& rotation) {
+void WorldBody::SetPose(const glm::vec3& position, const glm::quat& rotation) {
     const glm::quat r = glm::normalize(rotation);
     body->setCenterOfMassTransform(ToBt(position + r * centerOfMass, r));
     body->setInterpolationWorldTransform(body->getWorldTransform());
@@ -65,18 +65,18 @@ void PhysicsBody::SetPose(const glm::vec3& position, const glm::quat& rotation) 
     world->SyncLeaves(*this);
 }
 
-glm::vec3 PhysicsBody::Velocity() const { return ToGlm(body->getLinearVelocity()); }
-void PhysicsBody::SetVelocity(const glm::vec3& v) { body->setLinearVelocity(ToBt(v)); }
-glm::vec3 PhysicsBody::AngularVelocity() const { return ToGlm(body->getAngularVelocity()); }
-void PhysicsBody::SetAngularVelocity(const glm::vec3& w) { body->setAngularVelocity(ToBt(w)); }
+glm::vec3 WorldBody::Velocity() const { return ToGlm(body->getLinearVelocity()); }
+void WorldBody::SetVelocity(const glm::vec3& v) { body->setLinearVelocity(ToBt(v)); }
+glm::vec3 WorldBody::AngularVelocity() const { return ToGlm(body->getAngularVelocity()); }
+void WorldBody::SetAngularVelocity(const glm::vec3& w) { body->setAngularVelocity(ToBt(w)); }
 
-glm::vec3 PhysicsBody::PointVelocity(const glm::vec3& worldPoint) const {
+glm::vec3 WorldBody::PointVelocity(const glm::vec3& worldPoint) const {
     return ToGlm(body->getVelocityInLocalPoint(ToBt(worldPoint) - body->getCenterOfMassPosition()));
 }
 
-glm::vec3 PhysicsBody::WorldCenterOfMass() const { return ToGlm(body->getCenterOfMassPosition()); }
+glm::vec3 WorldBody::WorldCenterOfMass() const { return ToGlm(body->getCenterOfMassPosition()); }
 
-void PhysicsBody::SetMass(float kg) {
+void WorldBody::SetMass(float kg) {
     if (!std::isfinite(kg) || kg <= 0.0f) {
         world->Log().Info("physics: body mass must be positive; kept " + std::to_string(mass) + " kg");
         return;
@@ -85,7 +85,7 @@ void PhysicsBody::SetMass(float kg) {
     UpdateMassProperties();
 }
 
-void PhysicsBody::SetCenterOfMass(const glm::vec3& local) {
+void WorldBody::SetCenterOfMass(const glm::vec3& local) {
     const glm::vec3 p = Position();
     const glm::quat r = Rotation();
     centerOfMass = local;
@@ -95,12 +95,12 @@ void PhysicsBody::SetCenterOfMass(const glm::vec3& local) {
     UpdateMassProperties();
 }
 
-void PhysicsBody::SetUseGravity(bool on) {
+void WorldBody::SetUseGravity(bool on) {
     useGravity = on;
     body->setGravity(on ? ToBt(world->Gravity()) : btVector3(0, 0, 0));
 }
 
-void PhysicsBody::SetKinematic(bool on) {
+void WorldBody::SetKinematic(bool on) {
     if (on == kinematic) return;
     kinematic = on;
     // Bullet sorts bodies into static/kinematic/dynamic when they are added.
@@ -114,7 +114,7 @@ void PhysicsBody::SetKinematic(bool on) {
     body->setGravity(useGravity ? ToBt(world->Gravity()) : btVector3(0, 0, 0));
 }
 
-void PhysicsBody::AddForce(const glm::vec3& f, ForceMode mode) {
+void WorldBody::AddForce(const glm::vec3& f, ForceMode mode) {
     if (!simulated) return;  // out of the world (hidden): nothing to push
     switch (mode) {
         case ForceMode::Force: body->applyCentralForce(ToBt(f)); break;
@@ -124,9 +124,9 @@ void PhysicsBody::AddForce(const glm::vec3& f, ForceMode mode) {
     }
 }
 
-void PhysicsBody::AddRelativeForce(const glm::vec3& localForce, ForceMode mode) { AddForce(Rotation() * localForce, mode); }
+void WorldBody::AddRelativeForce(const glm::vec3& localForce, ForceMode mode) { AddForce(Rotation() * localForce, mode); }
 
-void PhysicsBody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& worldPoint, ForceMode mode) {
+void WorldBody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& worldPoint, ForceMode mode) {
     if (!simulated) return;  // out of the world (hidden): nothing to push
     const btVector3 rel = ToBt(worldPoint) - body->getCenterOfMassPosition();
     switch (mode) {
@@ -137,7 +137,7 @@ void PhysicsBody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& worldP
     }
 }
 
-void PhysicsBody::AddTorque(const glm::vec3& t, ForceMode mode) {
+void WorldBody::AddTorque(const glm::vec3& t, ForceMode mode) {
     if (!simulated) return;  // out of the world (hidden): nothing to push
     switch (mode) {
         case ForceMode::Force: body->applyTorque(ToBt(t)); break;
@@ -156,16 +156,16 @@ void PhysicsBody::AddTorque(const glm::vec3& t, ForceMode mode) {
     }
 }
 
-void PhysicsBody::AddRelativeTorque(const glm::vec3& localTorque, ForceMode mode) {
+void WorldBody::AddRelativeTorque(const glm::vec3& localTorque, ForceMode mode) {
     AddTorque(Rotation() * localTorque, mode);
 }
 
-void PhysicsBody::RebuildShape() {
+void WorldBody::RebuildShape() {
     while (compound->getNumChildShapes() > 0) compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
     childColliders.clear();
     // Children sit in the centre-of-mass frame, which is the Bullet body's own frame.
     const btTransform toCom(btQuaternion::getIdentity(), ToBt(-centerOfMass));
-    for (PhysicsCollider* c : colliders) {
+    for (WorldCollider* c : colliders) {
         c->childIndex = -1;
         if (c->trigger || !c->enabled || !c->usable) continue;
         compound->addChildShape(toCom * ToBt(c->localPosition, c->localRotation), c->collisionShape.get());
@@ -177,16 +177,16 @@ void PhysicsBody::RebuildShape() {
     world->SyncLeaves(*this);
 }
 
-void PhysicsBody::UpdateMassProperties() {
+void WorldBody::UpdateMassProperties() {
     // Inertia from the solid colliders (enabled or not, so switching colliders off while
     // blinking does not change how the car turns), mass shared by volume; parallel axis to the
     // centre of mass; principal axes taken along the body's axes.
     float totalVolume = 0.0f;
-    for (const PhysicsCollider* c : colliders)
+    for (const WorldCollider* c : colliders)
         if (!c->trigger && c->usable) totalVolume += c->volume;
     glm::vec3 inertia(0.0f);
     if (totalVolume > 0.0f) {
-        for (const PhysicsCollider* c : colliders) {
+        for (const WorldCollider* c : colliders) {
             if (c->trigger || !c->usable) continue;
             const float m = mass * c->volume / totalVolume;
             glm::vec3 own;

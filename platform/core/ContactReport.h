@@ -7,11 +7,11 @@
 namespace racer {
 
 class Component;
-class GameObject;
+class SceneObject;
 
-struct Contact {
+struct ContactReport {
     Component* otherCollider = nullptr;  ///< the other side's collider component (not owned)
-    GameObject* otherObject = nullptr;   ///< the object that collider belongs to (not owned)
+    SceneObject* otherObject = nullptr;   ///< the object that collider belongs to (not owned)
     Vec3 point{0.0f};                    ///< a contact point in world space (solid contacts)
     Vec3 normal{0.0f};                   ///< contact normal pointing towards this side
     Vec3 relativeVelocity{0.0f};         ///< m/s, other minus this, at the first point

@@ -14,39 +14,39 @@ namespace racer {
 
 class Scene;
 
-class GameObject {
+class SceneObject {
 public:
-    GameObject(class Scene& scene, std::string name);
-    ~GameObject();
-    GameObject(const GameObject&) = delete;
-    GameObject& operator=(const GameObject&) = delete;
+    SceneObject(class Scene& scene, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
 
     const std::string& Name() const { return name; }
     void SetName(std::string value) { name = std::move(value); }
     const std::string& Tag() const { return tag; }
     void SetTag(std::string value) { tag = std::move(value); }
-    bool CompareTag(std::string_view value) const { return tag == value; }
+    bool HasTag(std::string_view value) const { return tag == value; }
     /// Physics layer, 0..31.
     int Layer() const { return layer; }
     void SetLayer(int value) { layer = value; }
 
     /// Own flag; shows or hides the object and everything below it, running the hooks that follow.
-    bool ActiveSelf() const { return activeSelf; }
+    bool OwnActive() const { return ownActive; }
     bool ActiveInHierarchy() const;
     void SetActive(bool value);
 
     // Hierarchy.
-    GameObject* Parent() const { return parent; }
-    const std::vector<std::unique_ptr<GameObject>>& Children() const { return children; }
+    SceneObject* Parent() const { return parent; }
+    const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children; }
     /// Direct child by name, or a path "A/B/C" below this object; null if none.
-    GameObject* Find(std::string_view path) const;
+    SceneObject* Find(std::string_view path) const;
     /// Slash-separated names from the scene root.
     std::string Path() const;
     /// Makes a new child (inactive-safe: hooks run as for any object shown in a running scene).
-    GameObject& CreateChild(std::string childName);
+    SceneObject& CreateChild(std::string childName);
     /// Appends every active object below this one in depth-first order (children follow their
     /// parent before its next sibling); this object itself is left out.
-    void CollectActiveDescendants(std::vector<GameObject*>& out) const;
+    void CollectActiveDescendants(std::vector<SceneObject*>& out) const;
 
     // Transform. Local values are relative to the parent; world values to the scene.
     const Vec3& LocalPosition() const { return localPosition; }
@@ -86,25 +86,25 @@ public:
     class Scene& Scene() const { return *scene; }
 
     // Contact hooks: tell every enabled component of this object.
-    void SendTriggerBegin(const Contact& c);
-    void SendTriggerPersist(const Contact& c);
-    void SendTriggerEnd(const Contact& c);
-    void SendCollisionBegin(const Contact& c);
-    void SendCollisionPersist(const Contact& c);
-    void SendCollisionEnd(const Contact& c);
+    void SendTriggerBegin(const ContactReport& c);
+    void SendTriggerPersist(const ContactReport& c);
+    void SendTriggerEnd(const ContactReport& c);
+    void SendCollisionBegin(const ContactReport& c);
+    void SendCollisionPersist(const ContactReport& c);
+    void SendCollisionEnd(const ContactReport& c);
 
 private:
     friend class Scene;
     void OnHierarchyActiveChanged(bool nowActive);
-    void AttachChild(std::unique_ptr<GameObject> child);
+    void AttachChild(std::unique_ptr<SceneObject> child);
 
     class Scene* scene;
     std::string name;
     std::string tag;
     int layer = 0;
-    bool activeSelf = true;
-    GameObject* parent = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children;
+    bool ownActive = true;
+    SceneObject* parent = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
     Vec3 localPosition{0.0f};
     Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -112,7 +112,7 @@ private:
 };
 
 template <typename T, typename... Args>
-T& GameObject::AddComponent(Args&&... args) {
+T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
@@ -121,14 +121,14 @@ T& GameObject::AddComponent(Args&&... args) {
 }
 
 template <typename T>
-T* GameObject::GetComponent() const {
+T* SceneObject::GetComponent() const {
     for (const auto& c : components)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
 template <typename T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (const auto& child : children)
@@ -137,7 +137,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 template <typename T>
-void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
     for (const auto& c : components)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -145,7 +145,7 @@ void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInact
 }
 
 template <typename T>
-T* ResolveComponentOn(GameObject* object) {
+T* ResolveComponentOn(SceneObject* object) {
     return object ? object->GetComponent<T>() : nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/physics/PhysicsCollider.h"
+#include "platform/physics/WorldCollider.h"
 
 #include <cmath>
 #include <string>
@@ -6,7 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
-#include "platform/physics/PhysicsBody.h"
+#include "platform/physics/WorldBody.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/TriangleGrid.h"
 
@@ -23,7 +23,7 @@ constexpr float kPi = 3.14159265358979f;
 
 }  // namespace
 
-PhysicsCollider::PhysicsCollider(PhysicsWorld& w, std::uint32_t colliderId, const ColliderSettings& s)
+WorldCollider::WorldCollider(PhysicsWorld& w, std::uint32_t colliderId, const ColliderSettings& s)
     : world(&w),
       id(colliderId),
       shape(s.shape),
@@ -142,20 +142,20 @@ PhysicsCollider::PhysicsCollider(PhysicsWorld& w, std::uint32_t colliderId, cons
     }
 }
 
-PhysicsCollider::~PhysicsCollider() = default;
+WorldCollider::~WorldCollider() = default;
 
-void PhysicsCollider::SetLayer(int value) {
+void WorldCollider::SetLayer(int value) {
     layer = value & 31;
     if (tree) tree->LayersChanged();  // its tree keeps the union of its leaves' layers
 }
 
-void PhysicsCollider::SetEnabled(bool on) {
+void WorldCollider::SetEnabled(bool on) {
     if (on == enabled) return;
     enabled = on;
     world->ColliderEnabledChanged(*this);
 }
 
-void PhysicsCollider::SetPose(const glm::vec3& position, const glm::quat& rotation) {
+void WorldCollider::SetPose(const glm::vec3& position, const glm::quat& rotation) {
     localPosition = position;
     localRotation = glm::normalize(rotation);
     if (!usable) return;
@@ -172,12 +172,12 @@ void PhysicsCollider::SetPose(const glm::vec3& position, const glm::quat& rotati
     }
 }
 
-glm::vec3 PhysicsCollider::WorldPosition() const {
+glm::vec3 WorldCollider::WorldPosition() const {
     if (!body) return localPosition;
     return body->Position() + body->Rotation() * localPosition;
 }
 
-glm::quat PhysicsCollider::WorldRotation() const {
+glm::quat WorldCollider::WorldRotation() const {
     if (!body) return localRotation;
     return body->Rotation() * localRotation;
 }

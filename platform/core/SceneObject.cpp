@@ -1,4 +1,4 @@
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 
 #include <cmath>
 
@@ -6,24 +6,24 @@
 
 namespace racer {
 
-GameObject::GameObject(class Scene& scene, std::string name) : scene(&scene), name(std::move(name)) {}
-GameObject::~GameObject() = default;
+SceneObject::SceneObject(class Scene& scene, std::string name) : scene(&scene), name(std::move(name)) {}
+SceneObject::~SceneObject() = default;
 
-bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent)
-        if (!o->activeSelf) return false;
+bool SceneObject::ActiveInHierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent)
+        if (!o->ownActive) return false;
     return true;
 }
 
-void GameObject::SetActive(bool value) {
-    if (activeSelf == value) return;
+void SceneObject::SetActive(bool value) {
+    if (ownActive == value) return;
     const bool parentActive = !parent || parent->ActiveInHierarchy();
-    activeSelf = value;
+    ownActive = value;
     if (!parentActive || !scene->HasBegun()) return;
     OnHierarchyActiveChanged(value);
 }
 
-void GameObject::OnHierarchyActiveChanged(bool nowActive) {
+void SceneObject::OnHierarchyActiveChanged(bool nowActive) {
     // Parents first on the way up (awake/enable), children first on the way down would match
     // some engines; the game relies on neither, so both go in tree order.
     for (auto& c : components) {
@@ -31,15 +31,15 @@ void GameObject::OnHierarchyActiveChanged(bool nowActive) {
         else scene->ComponentBecameInactive(*c);
     }
     for (auto& child : children)
-        if (child->activeSelf) child->OnHierarchyActiveChanged(nowActive);
+        if (child->ownActive) child->OnHierarchyActiveChanged(nowActive);
 }
 
-GameObject* GameObject::Find(std::string_view path) const {
-    const GameObject* cur = this;
+SceneObject* SceneObject::Find(std::string_view path) const {
+    const SceneObject* cur = this;
     while (!path.empty()) {
         const auto slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
-        const GameObject* next = nullptr;
+        const SceneObject* next = nullptr;
         for (const auto& c : cur->children)
             if (c->name == part) { next = c.get(); break; }
         if (!next) return nullptr;
@@ -47,65 +47,65 @@ GameObject* GameObject::Find(std::string_view path) const {
         if (slash == std::string_view::npos) break;
         path.remove_prefix(slash + 1);
     }
-    return const_cast<GameObject*>(cur);
+    return const_cast<SceneObject*>(cur);
 }
 
-std::string GameObject::Path() const {
+std::string SceneObject::Path() const {
     if (!parent) return name;
     return parent->Path() + "/" + name;
 }
 
-GameObject& GameObject::CreateChild(std::string childName) {
+SceneObject& SceneObject::CreateChild(std::string childName) {
     return scene->CreateObject(std::move(childName), this);
 }
 
-void GameObject::AttachChild(std::unique_ptr<GameObject> child) {
+void SceneObject::AttachChild(std::unique_ptr<SceneObject> child) {
     child->parent = this;
     children.push_back(std::move(child));
 }
 
-void GameObject::CollectActiveDescendants(std::vector<GameObject*>& out) const {
+void SceneObject::CollectActiveDescendants(std::vector<SceneObject*>& out) const {
     for (const auto& c : children) {
-        if (!c->activeSelf) continue;
+        if (!c->ownActive) continue;
         out.push_back(c.get());
         c->CollectActiveDescendants(out);
     }
 }
 
-Vec3 GameObject::Position() const {
+Vec3 SceneObject::Position() const {
     if (!parent) return localPosition;
     return parent->TransformPoint(localPosition);
 }
 
-Quat GameObject::Rotation() const {
+Quat SceneObject::Rotation() const {
     if (!parent) return localRotation;
     return parent->Rotation() * localRotation;
 }
 
-void GameObject::SetPosition(const Vec3& world) {
+void SceneObject::SetPosition(const Vec3& world) {
     localPosition = parent ? parent->InverseTransformPoint(world) : world;
 }
 
-void GameObject::SetRotation(const Quat& world) {
+void SceneObject::SetRotation(const Quat& world) {
     localRotation = parent ? glm::normalize(glm::inverse(parent->Rotation()) * world) : world;
 }
 
-void GameObject::SetPositionAndRotation(const Vec3& world, const Quat& rotation) {
+void SceneObject::SetPositionAndRotation(const Vec3& world, const Quat& rotation) {
     SetPosition(world);
     SetRotation(rotation);
 }
 
-Vec3 GameObject::TransformPoint(const Vec3& local) const {
+Vec3 SceneObject::TransformPoint(const Vec3& local) const {
     const Vec3 p = localPosition + localRotation * (localScale * local);
     return parent ? parent->TransformPoint(p) : p;
 }
 
-Vec3 GameObject::InverseTransformPoint(const Vec3& world) const {
+Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
     const Vec3 inParent = parent ? parent->InverseTransformPoint(world) : world;
     return (glm::inverse(localRotation) * (inParent - localPosition)) / localScale;
 }
 
-Vec3 GameObject::EulerAngles() const {
+Vec3 SceneObject::EulerAngles() const {
     // Yaw-pitch-roll (Y, X, Z) decomposition matching QuatFromEuler.
     const glm::mat3 m = glm::mat3_cast(Rotation());
     const Vec3 f = m[2];
@@ -119,7 +119,7 @@ Vec3 GameObject::EulerAngles() const {
     return Vec3(wrap(glm::degrees(pitch)), wrap(glm::degrees(yaw)), wrap(glm::degrees(roll)));
 }
 
-Component& GameObject::AdoptComponent(std::unique_ptr<Component> component, const ComponentType& type) {
+Component& SceneObject::AdoptComponent(std::unique_ptr<Component> component, const ComponentType& type) {
     component->owner = this;
     component->type = &type;
     Component& ref = *component;
@@ -129,7 +129,7 @@ Component& GameObject::AdoptComponent(std::unique_ptr<Component> component, cons
 }
 
 #define RACER_SEND(Method, Hook)                                            \
-    void GameObject::Method(const Contact& c) {                             \
+    void SceneObject::Method(const ContactReport& c) {                             \
         for (std::size_t i = 0; i < components.size(); ++i) {               \
             Component* comp = components[i].get();                          \
             if (comp->started && comp->IsActiveAndEnabled()) comp->Hook(c); \

@@ -14,8 +14,8 @@ class btCompoundShape;
 namespace racer {
 
 class PhysicsWorld;
-class PhysicsCollider;
-class PhysicsWheel;
+class WorldCollider;
+class WorldWheel;
 
 struct BodySettings {
     float mass = 1.0f;                        ///< kg, > 0
@@ -29,11 +29,11 @@ struct BodySettings {
     void* user = nullptr;                     ///< opaque, for the binding (the rigid body component)
 };
 
-class PhysicsBody {
+class WorldBody {
 public:
-    ~PhysicsBody();
-    PhysicsBody(const PhysicsBody&) = delete;
-    PhysicsBody& operator=(const PhysicsBody&) = delete;
+    ~WorldBody();
+    WorldBody(const WorldBody&) = delete;
+    WorldBody& operator=(const WorldBody&) = delete;
 
     // Pose of the body's object.
     glm::vec3 Position() const;
@@ -82,16 +82,16 @@ public:
     void AddRelativeTorque(const glm::vec3& localTorque, ForceMode mode = ForceMode::Force);
 
     /// Colliders attached to this body (not owned).
-    const std::vector<PhysicsCollider*>& Colliders() const { return colliders; }
+    const std::vector<WorldCollider*>& Colliders() const { return colliders; }
     PhysicsWorld& World() const { return *world; }
 
     void* user = nullptr;  ///< opaque, for the binding
 
 private:
     friend class PhysicsWorld;
-    friend class PhysicsWheel;
-    friend class PhysicsCollider;
-    PhysicsBody(PhysicsWorld& world, const BodySettings& s);
+    friend class WorldWheel;
+    friend class WorldCollider;
+    WorldBody(PhysicsWorld& world, const BodySettings& s);
     void RebuildShape();      // compound children from the enabled solid colliders
     void UpdateMassProperties();
     glm::vec3 ObjectToComOffsetWorld() const;
@@ -99,9 +99,9 @@ private:
     PhysicsWorld* world;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
-    std::vector<PhysicsCollider*> colliders;      // all attached, solid and trigger
-    std::vector<PhysicsCollider*> childColliders;  // compound child index -> collider
-    std::vector<PhysicsWheel*> wheels;
+    std::vector<WorldCollider*> colliders;      // all attached, solid and trigger
+    std::vector<WorldCollider*> childColliders;  // compound child index -> collider
+    std::vector<WorldWheel*> wheels;
     glm::vec3 centerOfMass{0.0f};
     float mass = 1.0f;
     float drag = 0.0f;
