@@ -21,7 +21,8 @@ std::string UsageText() {
            "  --screenshot FILE     in a window run, write a PNG of the last frame and exit (with\n"
            "                        --frames N; works without a display under SDL_VIDEODRIVER=offscreen)\n"
            "  --script FILE         press buttons, set axes and wait, as the file says\n"
-           "  --data-dir DIR        read scenes and data from DIR\n"
+           "  --data-dir DIR        read scenes and data from DIR (default: ../share/racer/data\n"
+           "                        from the program's folder, else data/ beside the program)\n"
            "  --help                this text\n";
 }
 

@@ -20,7 +20,7 @@ struct Options {
     std::optional<float> maxSeconds;  ///< simulated seconds for a headless run
     std::optional<long> frames;       ///< frames to run, then stop
     std::string stateDir;             ///< empty: the per-user data folder
-    std::string dataDir;              ///< empty: the data folder the build was made with
+    std::string dataDir;              ///< empty: the data folder found beside the program
     std::string scene;                ///< name or build index; empty: index 0
     std::string screenshot;           ///< PNG written after the last frame
     std::string script;               ///< scripted input file

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DataFolder.h"
 #include "app/Options.h"
 #include "app/Registration.h"
 #include "app/RunObservers.h"
@@ -18,10 +19,6 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/store/StateDir.h"
-
-#ifndef RACER_DATA_DIR
-#define RACER_DATA_DIR "data"
-#endif
 
 namespace racer {
 
@@ -82,7 +79,7 @@ int RunRacer(int argc, char** argv) {
                               !o.frames && !o.maxSeconds && o.screenshot.empty() && o.script.empty();
     if (onlySetState) return 0;
 
-    const std::string dataDir = o.dataDir.empty() ? std::string(RACER_DATA_DIR) : o.dataDir;
+    const std::string dataDir = FindDataFolder(o.dataDir);
     ComponentRegistry registry;
     RegisterAllComponents(registry);
     SceneLoader loader(registry, log, dataDir);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/DataFolder.h"
 #include "app/RunObservers.h"
 #include "app/WindowInput.h"
 #include "app/WindowSounds.h"
@@ -54,7 +55,7 @@ int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log
     Renderer renderer;
     if (!renderer.Init(log)) return 1;  // the renderer said why
     Overlay2D overlay;
-    overlay.Init(log);  // without it the widgets are not drawn; it said why
+    overlay.Init(log, DataFolderFont(order.DataDir()));  // without it the widgets are not drawn; it said why
 
     const bool recording = !o.screenshot.empty();
     const long frameLimit = o.frames ? *o.frames : (recording ? kDefaultScreenshotFrames : 0);

@@ -58,6 +58,8 @@ public:
     bool Load(const std::string& buildFile);
     void SetEntries(std::vector<Entry> list) { entries = std::move(list); }
     const std::vector<Entry>& Entries() const { return entries; }
+    /// The data folder the scenes are read from.
+    const std::string& DataDir() const { return loader.DataDir(); }
 
     int SceneCount() const override { return static_cast<int>(entries.size()); }
     int IndexOf(std::string_view name) const override;
