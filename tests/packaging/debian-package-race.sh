@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack, checks its metadata and contents, unpacks it into an
-# empty root and runs a headless race from the unpacked /usr/bin/racer (no chroot: the package's
-# own tree is what the program reads).
+# empty root and runs a headless race from the unpacked /usr/bin/racer (no chroot: the program
+# reads the unpacked tree, which the last check proves).
 #   debian-package-race.sh CPACK BUILD_DIR
 set -euo pipefail
 cpack="$1" build="$2"
@@ -36,4 +36,9 @@ status=0
 "$work/root/usr/bin/racer" --headless --scene Race --autopilot --state-dir "$work/state" >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || { tail -5 "$work/err"; fail "the unpacked package's race exited $status"; }
 grep -q '^position: [1-6]$' "$work/out" || { cat "$work/out"; fail "no position in the race summary"; }
+# The data it raced on was the package's own: without it the program names the package's folder.
+rm -rf "$work/root/usr/share/racer/data"
+status=0
+"$work/root/usr/bin/racer" --headless --scene Race --state-dir "$work/state" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] && grep -q "build order in $work/root/usr/share/racer/data" "$work/err" || { cat "$work/err"; fail "the unpacked program found data outside the package"; }
 echo "ok: $(basename "$deb") unpacked and raced: $(grep '^position: ' "$work/out")"
