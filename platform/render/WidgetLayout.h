@@ -2,12 +2,17 @@
 // Where the widgets of a scene are on a screen of any size, and a walk over them in drawing
 // order. No GL: the drawer, the pointer routing and the tests share it.
 //
-// Widgets are laid out in a 1280 x 720 reference (see platform/ui/Widgets.h). The canvas scales
-// that reference uniformly by the smaller of width / 1280 and height / 720, so the reference
-// area always fits inside the window; the canvas is then widened (or heightened) to the
-// window's own shape, so widgets anchored to a side or corner sit at the window's side or
-// corner. Every widget placed inside the 1280 x 720 reference therefore stays inside the
-// window, however small or tall it is.
+// Widgets are laid out in reference units (see platform/ui/Widgets.h for how one is placed).
+// The rule: one reference unit is min(width / 1280, height / 720) pixels, so the 1280 x 720
+// reference area always fits the screen, and the screen's other side is longer than the
+// reference in those units. A 16:9 screen is exactly 1280 x 720 units at any resolution; a
+// 19.5:9 phone (2340 x 1080) is 1560 x 720 units, wider; a 4:3 tablet (960 x 720) is 1280 x 960,
+// taller. Widgets pinned to the screen's sides or corners follow the screen's own sides and
+// corners, widgets stretched between them grow with it, and every widget placed inside the
+// 1280 x 720 reference stays inside the screen, however small or tall it is.
+//
+// The safe area is given in framebuffer pixels (insets from each side; what the platform says
+// a notch or a system bar hides, or a setting) and kept on the canvas in reference units.
 #include <glm/vec2.hpp>
 
 #include "platform/core/SceneObject.h"
@@ -29,6 +34,14 @@ struct UiRect {
     bool EllipseContains(Vec2 p) const;
 };
 
+/// Distances in from the four sides of a screen (pixels or canvas units, as said where used).
+struct UiInsets {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
 /// The reference layout scaled onto a framebuffer.
 struct UiCanvas {
     static constexpr float kReferenceWidth = 1280.0f;
@@ -37,18 +50,25 @@ struct UiCanvas {
     glm::vec2 pixels{kReferenceWidth, kReferenceHeight};  ///< framebuffer size
     float scale = 1.0f;                                   ///< pixels per canvas unit
     Vec2 size{kReferenceWidth, kReferenceHeight};         ///< canvas units, at least the reference each way
+    UiInsets safeInsets;                                  ///< canvas units in from each side
 
-    /// The canvas of a framebuffer of this many pixels (sizes below 1 count as 1).
-    static UiCanvas For(glm::ivec2 framebufferPixels);
+    /// The canvas of a framebuffer of this many pixels (sizes below 1 count as 1), with a safe
+    /// area this many pixels in from each side (negative insets count as 0).
+    static UiCanvas For(glm::ivec2 framebufferPixels, const UiInsets& safeAreaPixels = {});
     UiRect Whole() const { return UiRect{Vec2(0.0f), size}; }
+    /// The part of the screen inside the safe area (never of negative size).
+    UiRect Safe() const;
     /// Pixels, top-left origin, y down, as the overlay draws.
     ScreenRect ToScreen(const UiRect& rect) const;
     /// Canvas units of a framebuffer pixel (top-left origin, y down).
     Vec2 ToCanvas(glm::vec2 pixel) const;
 };
 
-/// Where a widget goes inside its parent's rectangle.
-UiRect PlaceWidget(const Widget& widget, const UiRect& parent);
+/// Where a widget goes inside its parent's rectangle; `safe` is the canvas's safe area, which
+/// cuts the parent's rectangle unless the widget ignores it.
+UiRect PlaceWidget(const Widget& widget, const UiRect& parent, const UiRect& safe);
+/// The overlap of two rectangles (of size 0 where they do not meet).
+UiRect Intersect(const UiRect& a, const UiRect& b);
 /// A widget's rectangle on the canvas, through the chain of its widget parents.
 UiRect LayoutWidget(const Widget& widget, const UiCanvas& canvas);
 /// The first Widget on an object, or null.
@@ -72,7 +92,8 @@ void VisitWidgets(const Scene& scene, const UiCanvas& canvas, Fn&& fn);
 namespace detail {
 
 template <typename Fn>
-void VisitWidgetObject(const SceneObject& object, const UiRect& parent, float alpha, bool input, Fn& fn) {
+void VisitWidgetObject(const SceneObject& object, const UiRect& parent, const UiRect& safe, float alpha, bool input,
+                       Fn& fn) {
     if (!object.OwnActive()) return;
     // A group's own object is inside the group: apply it before the widgets beside it.
     for (const auto& c : object.Components()) {
@@ -86,7 +107,7 @@ void VisitWidgetObject(const SceneObject& object, const UiRect& parent, float al
     for (const auto& c : object.Components()) {
         if (!IsWidgetType(*c)) continue;
         auto& widget = static_cast<Widget&>(*c);
-        const UiRect rect = PlaceWidget(widget, parent);
+        const UiRect rect = PlaceWidget(widget, parent, safe);
         if (!placedFirst) {
             childParent = rect;
             placedFirst = true;
@@ -94,7 +115,7 @@ void VisitWidgetObject(const SceneObject& object, const UiRect& parent, float al
         if (widget.IsEnabled())
             fn(WidgetVisit{widget, rect, alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha), input});
     }
-    for (const auto& child : object.Children()) VisitWidgetObject(*child, childParent, alpha, input, fn);
+    for (const auto& child : object.Children()) VisitWidgetObject(*child, childParent, safe, alpha, input, fn);
 }
 
 }  // namespace detail
@@ -102,7 +123,8 @@ void VisitWidgetObject(const SceneObject& object, const UiRect& parent, float al
 template <typename Fn>
 void VisitWidgets(const Scene& scene, const UiCanvas& canvas, Fn&& fn) {
     const UiRect whole = canvas.Whole();
-    for (const auto& root : scene.Roots()) detail::VisitWidgetObject(*root, whole, 1.0f, true, fn);
+    const UiRect safe = canvas.Safe();
+    for (const auto& root : scene.Roots()) detail::VisitWidgetObject(*root, whole, safe, 1.0f, true, fn);
 }
 
 }  // namespace racer

@@ -80,7 +80,12 @@ ComponentType& WidgetFields(ComponentType& t) {
         .Field("offset", &W::offset)
         .Field("size", &W::size)
         .Field("pivot", &W::pivot)
-        .Field("color", &W::color);
+        .Field("color", &W::color)
+        .Field("left", &W::left)
+        .Field("right", &W::right)
+        .Field("top", &W::top)
+        .Field("bottom", &W::bottom)
+        .Field("ignoreSafeArea", &W::ignoresSafeArea);
 }
 }  // namespace
 

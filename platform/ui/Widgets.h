@@ -2,16 +2,34 @@
 // Retained widgets as scene components: their state is plain data that game code sets and
 // tests read; the window's front end lays them out, draws them and feeds them pointer input.
 //
-// Layout: every widget is a rectangle in a reference resolution of 1280 x 720 units. `anchor`
-// is a point of the parent rectangle (0..1 each axis, origin bottom-left), `offset` moves the
-// widget's pivot from that point in reference units, `size` is its width and height, `pivot`
-// the point of the widget (0..1) placed there. Widgets nest through the object tree; a widget
-// without a widget parent is laid out in the whole screen.
+// Layout: every widget is a rectangle in reference units, 1280 x 720 of them for a 16:9 screen
+// (platform/render/WidgetLayout.h says how a screen of another shape or size is measured in
+// them). A widget is placed inside its parent's rectangle: the rectangle of the nearest enclosing
+// widget, or the whole screen for a widget without one.
+//
+// Each axis is placed in one of two ways:
+//   - By its edges. `left`, `right`, `top` and `bottom` each pin one edge of the widget to a
+//     fraction of the parent's rectangle (0 = its left or top side, 1 = its right or bottom
+//     side), moved by an offset in reference units (positive to the right and down). With both
+//     edges of an axis pinned the widget stretches with its parent on that axis (a full-screen
+//     cover is all four edges at 0, 0, 1, 1); with one, that edge is pinned and `size` gives the
+//     extent (a pedal 40 units in from the bottom-right corner: right [1, -40], bottom [1, -40]).
+//   - Without edges, as scene files before edges did: `anchor` is a point of the parent
+//     rectangle (0..1 each axis, origin bottom-left, y up), `offset` moves the widget's `pivot`
+//     (a point of the widget, 0..1) from it in reference units, `size` is its extent.
+//
+// The safe area is the part of the screen that a notch, a rounded corner or a system bar does
+// not hide. Widgets keep inside it by default: a widget's parent rectangle is cut to the safe
+// area before it is placed. A widget with `ignoresSafeArea` is placed in the uncut rectangle
+// (backdrops and covers that must reach the screen's edges); its children still keep inside
+// the safe area unless they ignore it too.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 #include "platform/core/Math.h"
 #include "platform/ui/UiAction.h"
 
@@ -19,13 +37,47 @@ namespace racer {
 
 class ComponentRegistry;
 
+/// Where one edge of a widget goes: `fraction` of the parent's rectangle (0 = its left or top
+/// side, 1 = its right or bottom side) plus `offset` reference units (positive right or down).
+/// A scene file writes it as [fraction, offset], or as a bare fraction for an offset of 0.
+struct WidgetEdge {
+    float fraction = 0.0f;
+    float offset = 0.0f;
+};
+
 class Widget : public Component {
 public:
-    Vec2 anchor{0.5f, 0.5f};   ///< point of the parent rectangle, 0..1
-    Vec2 offset{0.0f, 0.0f};   ///< reference units from the anchor to the pivot
-    Vec2 size{100.0f, 40.0f};  ///< reference units
-    Vec2 pivot{0.5f, 0.5f};    ///< point of this widget placed at anchor + offset, 0..1
+    Vec2 anchor{0.5f, 0.5f};   ///< point of the parent rectangle, 0..1, y up (axes without edges)
+    Vec2 offset{0.0f, 0.0f};   ///< reference units from the anchor to the pivot (axes without edges)
+    Vec2 size{100.0f, 40.0f};  ///< reference units (an axis with both edges pinned ignores it)
+    Vec2 pivot{0.5f, 0.5f};    ///< point of this widget placed at anchor + offset, 0..1 (axes without edges)
     Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};  ///< tint or background, r g b a in 0..1
+
+    std::optional<WidgetEdge> left, right, top, bottom;  ///< pinned edges, if any (see above)
+    bool ignoresSafeArea = false;  ///< placed in the parent's whole rectangle, notch or not
+
+    /// Pins all four edges to the parent's sides, `inset` reference units in: the widget
+    /// stretches over the whole parent (an inset of 0 covers it).
+    void Fill(float inset = 0.0f) {
+        left = WidgetEdge{0.0f, inset};
+        right = WidgetEdge{1.0f, -inset};
+        top = WidgetEdge{0.0f, inset};
+        bottom = WidgetEdge{1.0f, -inset};
+    }
+    /// Pins the widget by two of its edges to a corner of the parent, `margin` reference units in
+    /// both ways, keeping `size`. corner: (0, 0) top-left, (1, 0) top-right, (0, 1) bottom-left,
+    /// (1, 1) bottom-right.
+    void PinToCorner(Vec2 corner, Vec2 margin) {
+        const bool atLeft = corner.x < 0.5f, atTop = corner.y < 0.5f;
+        left.reset();
+        right.reset();
+        top.reset();
+        bottom.reset();
+        if (atLeft) left = WidgetEdge{0.0f, margin.x};
+        else right = WidgetEdge{1.0f, -margin.x};
+        if (atTop) top = WidgetEdge{0.0f, margin.y};
+        else bottom = WidgetEdge{1.0f, -margin.y};
+    }
 };
 
 /// Text with inline colour tags: "<color=#FFD900>Pos:</color> 3".
@@ -112,5 +164,24 @@ float EffectiveAlpha(const SceneObject& object);
 bool GroupsAllowInput(const SceneObject& object);
 
 void RegisterUiComponents(ComponentRegistry& registry);
+
+/// A pinned edge in a scene file: [fraction, offset] or a bare fraction. Giving the field pins
+/// the edge; leaving it out leaves the edge free.
+template <>
+struct FieldTraits<std::optional<WidgetEdge>> {
+    static bool Load(std::optional<WidgetEdge>& v, const FieldSource& s, std::string& e) {
+        if (s.IsNumber()) {
+            v = WidgetEdge{static_cast<float>(s.AsNumber()), 0.0f};
+            return true;
+        }
+        float pair[2];
+        if (!LoadFloats<2>(pair, s, e)) {
+            e = "expected [fraction, offset] or a fraction";
+            return false;
+        }
+        v = WidgetEdge{pair[0], pair[1]};
+        return true;
+    }
+};
 
 }  // namespace racer
