@@ -20,6 +20,9 @@ std::string UsageText() {
            "  --autopilot           drive the player's car along its path (attract mode, benchmarks)\n"
            "  --screenshot FILE     in a window run, write a PNG of the last frame and exit (with\n"
            "                        --frames N; works without a display under SDL_VIDEODRIVER=offscreen)\n"
+           "  --window WxH          open the window at this size (default 1280x720)\n"
+           "  --safe-area L,T,R,B   keep controls and the HUD this many pixels in from the left,\n"
+           "                        top, right and bottom sides (a phone's notch; default 0)\n"
            "  --script FILE         press buttons, set axes and wait, as the file says\n"
            "  --data-dir DIR        read scenes and data from DIR (default: ../share/racer/data\n"
            "                        from the program's folder, else data/ beside the program)\n"
@@ -38,6 +41,22 @@ bool ParseLong(const std::string& s, long& out) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// Whole numbers in [low, high] separated by `separator`, exactly `count` of them.
+template <std::size_t N>
+bool ParseInts(const std::string& s, char separator, long low, long high, std::array<int, N>& out) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t end = i + 1 < N ? s.find(separator, start) : s.size();
+        if (end == std::string::npos) return false;
+        long v = 0;
+        if (!ParseLong(s.substr(start, end - start), v) || v < low || v > high) return false;
+        out[i] = static_cast<int>(v);
+        start = end + 1;
+    }
+    return true;
+}
+// Larger than any display; a window this size would only fail to open.
+constexpr long kLargestWindow = 16384;
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -80,6 +99,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!needValue(i, a, o.scene)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!needValue(i, a, o.screenshot)) return std::nullopt;
+        } else if (a == "--window") {
+            std::array<int, 2> size{};
+            if (!needValue(i, a, v)) return std::nullopt;
+            if (!ParseInts(v, 'x', 1, kLargestWindow, size)) {
+                error = "--window needs WIDTHxHEIGHT in pixels (1 to " + std::to_string(kLargestWindow) + "), not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.windowWidth = size[0];
+            o.windowHeight = size[1];
+        } else if (a == "--safe-area") {
+            if (!needValue(i, a, v)) return std::nullopt;
+            if (!ParseInts(v, ',', 0, kLargestWindow, o.safeArea)) {
+                error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels (0 or more), not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--script") {
             if (!needValue(i, a, o.script)) return std::nullopt;
         } else if (a == "--set-state") {

@@ -1,5 +1,6 @@
 #pragma once
 // The racer command line.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct Options {
     std::string screenshot;           ///< PNG written after the last frame
     std::string script;               ///< scripted input file
     std::vector<StateAssignment> setState;
+    int windowWidth = 1280;           ///< window size in screen coordinates
+    int windowHeight = 720;
+    std::array<int, 4> safeArea{};    ///< pixels in from the left, top, right and bottom sides
 };
 
 /// Parses argv; on a bad argument returns nothing and sets `error` to one line.

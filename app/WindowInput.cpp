@@ -176,7 +176,7 @@ void WindowInput::HandleController(const SDL_Event& e, Engine& engine) {
 
 void WindowInput::PointerPressed(Engine& engine, PointerId id, glm::vec2 pixel) {
     const Scene* scene = engine.ActiveScene();
-    router.SetCanvas(UiCanvas::For(window.DrawableSize()));
+    router.SetCanvas(UiCanvas::For(window.DrawableSize(), window.SafeArea()));
     if (scene && router.PointerDown(*scene, id, pixel)) return;
     // On the 3D view: the first such pointer turns the orbit camera.
     if (!cameraPointerHeld) {
@@ -220,7 +220,7 @@ void WindowInput::SceneChanged() {
 }
 
 void WindowInput::BeforeFrame(Engine& engine, float realSeconds) {
-    router.SetCanvas(UiCanvas::For(window.DrawableSize()));
+    router.SetCanvas(UiCanvas::For(window.DrawableSize(), window.SafeArea()));
     router.Refresh();
     InputAxes& input = engine.Input();
     keyboard.Apply(input, realSeconds);

@@ -31,8 +31,6 @@ namespace racer {
 
 namespace {
 
-constexpr int kWindowWidth = 1280;
-constexpr int kWindowHeight = 720;
 constexpr long kDefaultScreenshotFrames = 120;
 // Without vsync a frame takes at least this long, so a light scene does not spin a core.
 constexpr auto kShortestFrame = std::chrono::microseconds(1000000 / 240);
@@ -82,7 +80,7 @@ int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log
     engine.SetFrameRenderer([&](Scene& s) {
         const glm::ivec2 size = window.DrawableSize();
         drawer.Draw(s, size);
-        widgets.Draw(s, size);
+        widgets.Draw(s, size, window.SafeArea());
     });
 
     engine.SetActiveScene(std::move(scene));
@@ -146,7 +144,9 @@ int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log
 int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene) {
     Window window;
     // Without a display this is the one line the run writes about it.
-    if (!window.Open("Racer", kWindowWidth, kWindowHeight, log)) return 1;
+    if (!window.Open("Racer", options.windowWidth, options.windowHeight, log)) return 1;
+    const auto& inset = options.safeArea;
+    window.SetSafeArea(UiInsets{float(inset[0]), float(inset[1]), float(inset[2]), float(inset[3])});
     KeepLoadedLibraries();
     const int code = RunInWindow(window, options, order, log, store, firstScene);
     window.Close();

@@ -41,13 +41,13 @@ void WidgetDrawer::ForgetScene() {
     scene = nullptr;
 }
 
-void WidgetDrawer::Draw(const Scene& drawn, glm::ivec2 framebufferPixels) {
+void WidgetDrawer::Draw(const Scene& drawn, glm::ivec2 framebufferPixels, const UiInsets& safeAreaPixels) {
     if (!overlay.IsReady()) return;
     if (&drawn != scene) {
         ForgetScene();
         scene = &drawn;
     }
-    const UiCanvas canvas = UiCanvas::For(framebufferPixels);
+    const UiCanvas canvas = UiCanvas::For(framebufferPixels, safeAreaPixels);
     overlay.Begin(glm::ivec2(canvas.pixels));
     VisitWidgets(drawn, canvas, [&](const WidgetVisit& v) { DrawVisit(v, canvas); });
     overlay.End();

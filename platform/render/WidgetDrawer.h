@@ -22,8 +22,9 @@ public:
     WidgetDrawer(const WidgetDrawer&) = delete;
     WidgetDrawer& operator=(const WidgetDrawer&) = delete;
 
-    /// Draws every shown widget into the bound framebuffer of this size.
-    void Draw(const Scene& scene, glm::ivec2 framebufferPixels);
+    /// Draws every shown widget into the bound framebuffer of this size, keeping those that
+    /// respect it inside the safe area (insets in pixels).
+    void Draw(const Scene& scene, glm::ivec2 framebufferPixels, const UiInsets& safeAreaPixels = {});
     /// Frees what was kept for the previous scene's images.
     void ForgetScene();
 

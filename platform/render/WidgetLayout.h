@@ -18,6 +18,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Overlay2D.h"
+#include "platform/render/UiInsets.h"
 #include "platform/ui/Widgets.h"
 
 namespace racer {
@@ -32,14 +33,6 @@ struct UiRect {
     }
     /// Inside the ellipse that fills the rectangle (round widgets).
     bool EllipseContains(Vec2 p) const;
-};
-
-/// Distances in from the four sides of a screen (pixels or canvas units, as said where used).
-struct UiInsets {
-    float left = 0.0f;
-    float top = 0.0f;
-    float right = 0.0f;
-    float bottom = 0.0f;
 };
 
 /// The reference layout scaled onto a framebuffer.

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/render/UiInsets.h"
+
 namespace racer {
 
 class Logger;
@@ -49,6 +51,12 @@ public:
     bool IsFullscreen() const;
     void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
 
+    /// The part of the framebuffer widgets keep inside, as insets in pixels from each side.
+    /// SDL 2 does not report notches or system bars, so on this platform it is what was set
+    /// (0 unless the command line asks for one, to try a phone's layout on the desktop).
+    UiInsets SafeArea() const { return safeArea; }
+    void SetSafeArea(const UiInsets& insets) { safeArea = insets; }
+
     /// Waits for the display's refresh on swap when on; returns false if not supported.
     bool SetVsync(bool on);
 
@@ -62,6 +70,7 @@ private:
     Logger* log = nullptr;
     bool videoStarted = false;
     bool closeRequested = false;
+    UiInsets safeArea;
     void* framesInFlight[2] = {nullptr, nullptr};  // GLsync of the last two frames swapped
     int nextFrameSlot = 0;
     void DropFences();
