@@ -65,6 +65,14 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
         {{"--headless", "--state-dir", dir, "--scene", "Nowhere"}, "no scene named \"Nowhere\""},
         {{"--headless", "--state-dir", dir, "--scene", "99"}, "no scene with build index 99"},
         {{"--headless", "--state-dir", ""}, "--state-dir needs a folder"},
+        {{"--window", "1280"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "0x720"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "1280x720x2"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "wide"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "99999x720"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window"}, "--window needs a value"},
+        {{"--safe-area", "10,0,10"}, "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+        {{"--safe-area", "-1,0,0,0"}, "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
     };
     for (const auto& c : cases) {
         auto r = RunRacer(c.args);
@@ -77,7 +85,7 @@ TEST(CommandLine, HelpListsTheOptions) {
     auto r = RunRacer({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* opt : {"--headless", "--max-seconds", "--frames", "--state-dir", "--set-state", "--dump-state",
-                            "--scene", "--autopilot"})
+                            "--scene", "--autopilot", "--window", "--safe-area"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -166,10 +166,14 @@ protected:
     static constexpr int kWidth = 960;
     static constexpr int kHeight = 540;
 
+    /// The window's size when it opens (SDL's offscreen driver keeps its GL surface at this
+    /// size: a later resize moves the layout and the pointers, not the pixels drawn).
+    virtual glm::ivec2 OpenSize() const { return {kWidth, kHeight}; }
+
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         s = std::make_unique<ShippedScenes>();
-        if (!window.Open("window test", kWidth, kHeight, s->f.log)) {
+        if (!window.Open("window test", OpenSize().x, OpenSize().y, s->f.log)) {
             const auto lines = s->f.log.Lines();
             GTEST_SKIP() << "no GL context: " << (lines.empty() ? std::string("?") : lines.back());
         }
@@ -185,7 +189,7 @@ protected:
         s->f.engine.SetFrameRenderer([this](Scene& scene) {
             test::CountAllocations(countDrawing);
             drawer->Draw(scene, window.DrawableSize());
-            widgets->Draw(scene, window.DrawableSize());
+            widgets->Draw(scene, window.DrawableSize(), window.SafeArea());
             test::CountAllocations(false);
         });
     }
@@ -222,7 +226,7 @@ protected:
     // Where a widget is on the framebuffer, in pixels (y down).
     ScreenRect RectOf(const char* path) {
         const Widget* w = FirstWidget(*race->FindObject(path));
-        const UiCanvas canvas = UiCanvas::For(window.DrawableSize());
+        const UiCanvas canvas = UiCanvas::For(window.DrawableSize(), window.SafeArea());
         return canvas.ToScreen(LayoutWidget(*w, canvas));
     }
     static glm::vec2 Centre(const ScreenRect& r) { return r.position + r.size * 0.5f; }
@@ -494,6 +498,148 @@ TEST_F(WindowedRace, DrawingARunningRaceAllocatesNothing) {
     EXPECT_EQ(test::TakeAllocationCount(), 0) << "the drawers reuse their lists";
 }
 
+// The race at the screen shapes of phones and tablets: the layers that dim the race reach every
+// edge, and the driving controls sit in the bottom corners of the safe area, where the thumbs
+// are, and answer there.
+struct ShapeCase {
+    const char* name;
+    glm::ivec2 pixels;
+    UiInsets safeArea;  // pixels
+};
+
+class WindowedRaceShapes : public WindowedRace, public ::testing::WithParamInterface<ShapeCase> {
+protected:
+    // How far from a safe corner the controls of that corner may reach, in reference units:
+    // the span of a thumb on a phone held in both hands.
+    static constexpr float kThumbReach = 400.0f;
+
+    glm::ivec2 OpenSize() const override { return GetParam().pixels; }
+    // The screen's pixels inside the safe area, y down.
+    ScreenRect SafePixels() const {
+        const UiInsets& in = GetParam().safeArea;
+        const glm::vec2 px(window.DrawableSize());
+        return ScreenRect{glm::vec2(in.left, in.top), px - glm::vec2(in.left + in.right, in.top + in.bottom)};
+    }
+    Rgb Corner(int which) const {
+        return Pixel({(which & 1) ? size.x - 1 : 0, (which & 2) ? size.y - 1 : 0});
+    }
+};
+
+TEST_P(WindowedRaceShapes, BackdropsReachTheEdgesAndControlsSitInTheSafeBottomCorners) {
+    ASSERT_EQ(window.DrawableSize(), GetParam().pixels);
+    window.SetSafeArea(GetParam().safeArea);
+    const float reach = kThumbReach * UiCanvas::For(GetParam().pixels).scale;
+    const ScreenRect safe = SafePixels();
+    const glm::vec2 screen(GetParam().pixels);
+
+    struct Control {
+        const char* path;
+        bool left;  // in the bottom-left corner (steering), else bottom-right (pedals)
+    };
+    const Control wheelSet[] = {{"Canvas/WheelControl/Wheel", true},
+                                {"Canvas/WheelControl/Accelerate", false},
+                                {"Canvas/WheelControl/Brake", false},
+                                {"Canvas/WheelControl/Handbrake", false}};
+    const Control arrowSet[] = {{"Canvas/ArrowControl/Left", true},
+                                {"Canvas/ArrowControl/Right", true},
+                                {"Canvas/ArrowControl/Accelerate", false},
+                                {"Canvas/ArrowControl/Brake", false}};
+    for (const int controls : {0, 1}) {
+        ASSERT_NE(Load(controls), nullptr);
+        Frames(2);
+        for (const Control& c : controls == 0 ? wheelSet : arrowSet) {
+            const ScreenRect r = RectOf(c.path);
+            const glm::vec2 end = r.position + r.size;
+            const float slack = 0.01f;
+            EXPECT_TRUE(r.position.x >= -slack && r.position.y >= -slack && end.x <= screen.x + slack &&
+                        end.y <= screen.y + slack)
+                << c.path << " is off the screen";
+            const float safeRight = safe.position.x + safe.size.x, safeBottom = safe.position.y + safe.size.y;
+            EXPECT_LE(end.y, safeBottom + slack) << c.path << " under the bottom bar";
+            EXPECT_GE(r.position.y, safeBottom - reach - slack) << c.path << " too high for a thumb";
+            if (c.left) {
+                EXPECT_GE(r.position.x, safe.position.x - slack) << c.path << " under the notch";
+                EXPECT_LE(end.x, safe.position.x + reach + slack) << c.path << " too far in from the left";
+            } else {
+                EXPECT_LE(end.x, safeRight + slack) << c.path << " under the notch";
+                EXPECT_GE(r.position.x, safeRight - reach - slack) << c.path << " too far in from the right";
+            }
+        }
+        // A finger on the throttle where it is drawn presses it: hit-testing follows the shape.
+        const char* gas = controls == 0 ? "Canvas/WheelControl/Accelerate" : "Canvas/ArrowControl/Accelerate";
+        Finger(SDL_FINGERDOWN, 3, Centre(RectOf(gas)));
+        Frames(1);
+        EXPECT_FLOAT_EQ(Axis(kVerticalAxis), 1.0f) << gas;
+        Finger(SDL_FINGERUP, 3, Centre(RectOf(gas)));
+        Frames(1);
+    }
+
+    // The layers that cover the race cover the whole screen, notch or not.
+    for (const char* path : {"Canvas/PauseBG", "Canvas/QuitMenu", "Canvas/QuitMenu/Cover"}) {
+        const ScreenRect r = RectOf(path);
+        EXPECT_NEAR(r.position.x, 0.0f, 0.01f) << path;
+        EXPECT_NEAR(r.position.y, 0.0f, 0.01f) << path;
+        EXPECT_NEAR(r.size.x, screen.x, 0.01f) << path;
+        EXPECT_NEAR(r.size.y, screen.y, 0.01f) << path;
+    }
+
+    // Paused, every corner pixel is the race dimmed by the backdrop's colour: drawn again
+    // without the backdrop and its menu, the same frame gives the undimmed pixels.
+    const glm::vec2 pause = Centre(RectOf("Canvas/HUD/PauseButton"));
+    input->HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, pause), s->f.engine);
+    input->HandleEvent(Mouse(SDL_MOUSEBUTTONUP, pause), s->f.engine);
+    Frames(2);
+    SceneObject* backdrop = race->FindObject("Canvas/PauseBG");
+    ASSERT_TRUE(backdrop->ActiveInHierarchy());
+    Capture();
+    Rgb dimmed[4];
+    for (int i = 0; i < 4; ++i) dimmed[i] = Corner(i);
+    backdrop->SetActive(false);
+    race->FindObject("Canvas/PauseMenu")->SetActive(false);
+    drawer->Draw(*race, size);
+    widgets->Draw(*race, size, window.SafeArea());
+    Capture();
+    const Vec4 tint = backdrop->GetComponent<Image>()->color;
+    ASSERT_GT(tint.a, 0.3f) << "a backdrop that shows";
+    for (int i = 0; i < 4; ++i) {
+        const Rgb plain = Corner(i);
+        const Vec3 expected = Vec3(plain.r, plain.g, plain.b) * (1.0f - tint.a) + Vec3(tint) * 255.0f * tint.a;
+        EXPECT_NEAR(dimmed[i].r, expected.r, 3.0f) << "corner " << i << ": " << plain << " -> " << dimmed[i];
+        EXPECT_NEAR(dimmed[i].g, expected.g, 3.0f) << "corner " << i << ": " << plain << " -> " << dimmed[i];
+        EXPECT_NEAR(dimmed[i].b, expected.b, 3.0f) << "corner " << i << ": " << plain << " -> " << dimmed[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, WindowedRaceShapes,
+    ::testing::Values(ShapeCase{"wide16by9", {1280, 720}, {}}, ShapeCase{"phone19by9", {1560, 720}, {}},
+                      ShapeCase{"tablet4by3", {960, 720}, {}},
+                      // A phone with a notch on the left and a gesture bar along the bottom.
+                      ShapeCase{"notchedPhone", {1560, 720}, {64.0f, 0.0f, 24.0f, 30.0f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Resizing the window (or turning full screen on) moves the widgets and where they take
+// pointers from the next frame on.
+TEST_F(WindowedRace, AResizedWindowLaysOutAndTakesPointersAtItsNewSize) {
+    ASSERT_NE(Load(1), nullptr);
+    Frames(2);
+    const ScreenRect before = RectOf("Canvas/ArrowControl/Accelerate");
+    SDL_SetWindowSize(window.NativeWindow(), 1560, 720);
+    SDL_Event e;
+    while (window.PollEvent(e)) input->HandleEvent(e, s->f.engine);
+    ASSERT_EQ(window.DrawableSize(), glm::ivec2(1560, 720)) << "the window took the new size";
+    const ScreenRect after = RectOf("Canvas/ArrowControl/Accelerate");
+    EXPECT_NEAR(after.position.x + after.size.x, 1560.0f - 40.0f, 0.01f) << "still pinned to the right edge";
+    // Where the pedal was before the resize is now the 3D view; where it is now presses it.
+    Finger(SDL_FINGERDOWN, 4, Centre(before));
+    Frames(1);
+    EXPECT_FLOAT_EQ(Axis(kVerticalAxis), 0.0f);
+    Finger(SDL_FINGERUP, 4, Centre(before));
+    Finger(SDL_FINGERDOWN, 5, Centre(after));
+    Frames(1);
+    EXPECT_FLOAT_EQ(Axis(kVerticalAxis), 1.0f);
+}
+
 TEST(RacerWindow, TheBinaryWritesAScreenshotAndWithoutADisplaySaysSoOnce) {
     const std::string dir = test::MakeTempDir();
     const std::string png = dir + "/race.png";
@@ -501,13 +647,23 @@ TEST(RacerWindow, TheBinaryWritesAScreenshotAndWithoutADisplaySaysSoOnce) {
     const std::string saved = driver ? driver : "";
     setenv("SDL_VIDEODRIVER", driver && *driver ? driver : "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The picture has the window's size: 1280 x 720 unless --window says otherwise.
+    auto pngSize = [&png]() {
+        std::ifstream file(png, std::ios::binary);
+        unsigned char head[24] = {};
+        file.read(reinterpret_cast<char*>(head), sizeof head);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 1, 3), "PNG");
+        auto word = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+        return glm::ivec2(word(16), word(20));  // the IHDR chunk's width and height
+    };
     auto shot = test::RunRacer({"--state-dir", dir, "--scene", "Race", "--frames", "3", "--screenshot", png});
     if (shot.err.find("no display") != std::string::npos) GTEST_SKIP() << "no GL context: " << shot.err;
     EXPECT_EQ(shot.exitCode, 0) << shot.err;
-    std::ifstream file(png, std::ios::binary);
-    char signature[8] = {};
-    file.read(signature, 8);
-    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    EXPECT_EQ(pngSize(), glm::ivec2(1280, 720));
+    auto phone = test::RunRacer(
+        {"--state-dir", dir, "--scene", "Race", "--frames", "3", "--screenshot", png, "--window", "2340x1080"});
+    EXPECT_EQ(phone.exitCode, 0) << phone.err;
+    EXPECT_EQ(pngSize(), glm::ivec2(2340, 1080));
 
     // No display at all: one line that says so and points at --headless, exit code 1.
     const char* display = std::getenv("DISPLAY");
