@@ -75,9 +75,8 @@ TEST(RaceSceneLayout, EveryShownWidgetStaysInsideTinyWideAndPortraitWindows) {
         // Show every panel the race can open, so they are checked too.
         for (const char* path : {"Canvas/PauseMenu", "Canvas/PauseBG", "Canvas/QuitMenu"})
             race->FindObject(path)->SetActive(true);
-        for (const glm::ivec2 px : {glm::ivec2(1280, 720), glm::ivec2(2400, 1000), glm::ivec2(540, 960),
-                                    glm::ivec2(320, 480), glm::ivec2(40, 30)}) {
-            const UiCanvas canvas = UiCanvas::For(px);
+        auto check = [&](glm::ivec2 px, const UiInsets& safe) {
+            const UiCanvas canvas = UiCanvas::For(px, safe);
             int seen = 0;
             VisitWidgets(*race, canvas, [&](const WidgetVisit& v) {
                 ++seen;
@@ -86,9 +85,17 @@ TEST(RaceSceneLayout, EveryShownWidgetStaysInsideTinyWideAndPortraitWindows) {
                 const float slack = 0.01f;
                 EXPECT_TRUE(r.position.x >= -slack && r.position.y >= -slack && end.x <= px.x + slack &&
                             end.y <= px.y + slack)
-                    << v.widget.Object().Path() << " at " << px.x << "x" << px.y;
+                    << v.widget.Object().Path() << " at " << px.x << "x" << px.y << ", safe area from "
+                    << safe.left;
             });
             EXPECT_GT(seen, 30);
+        };
+        for (const glm::ivec2 px : {glm::ivec2(1280, 720), glm::ivec2(2400, 1000), glm::ivec2(540, 960),
+                                    glm::ivec2(320, 480), glm::ivec2(40, 30)}) {
+            check(px, UiInsets{});
+            // A notch on each side and a bottom bar: what keeps inside the safe area stays on screen.
+            const float notch = static_cast<float>(px.x) * 0.05f, bar = static_cast<float>(px.y) * 0.04f;
+            check(px, UiInsets{notch, 0.0f, notch, bar});
         }
     }
 }
