@@ -214,6 +214,26 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PinnedEdges,
                                            ShapeCase{2340, 1080, {1560.0f, 720.0f}},   // 19.5:9, wider
                                            ShapeCase{960, 720, {1280.0f, 960.0f}}));   // 4:3, taller
 
+TEST(PinnedEdges, EdgesSetFromCodeMatchTheSceneFile) {
+    PinnedLayout layout(kPinnedObjects);
+    ASSERT_NE(layout.scene, nullptr);
+    const UiCanvas canvas = UiCanvas::For({2340, 1080}, UiInsets{90.0f, 0.0f, 0.0f, 30.0f});
+    Widget& cover = layout.scene->CreateObject("CodeCover").AddComponent<Image>();
+    cover.Fill();
+    cover.ignoresSafeArea = true;
+    Widget& pedal = layout.scene->CreateObject("CodePedal").AddComponent<Button>();
+    pedal.size = Vec2(150.0f, 210.0f);
+    pedal.PinToCorner(Vec2(1.0f, 1.0f), Vec2(40.0f, 40.0f));
+    Widget& wheel = layout.scene->CreateObject("CodeWheel").AddComponent<Image>();
+    wheel.size = Vec2(250.0f, 250.0f);
+    wheel.PinToCorner(Vec2(0.0f, 1.0f), Vec2(40.0f, 40.0f));
+    for (const auto& [code, file] : {std::pair{"CodeCover", "Cover"}, {"CodePedal", "Pedal"}, {"CodeWheel", "Wheel"}}) {
+        const UiRect a = layout.Rect(code, canvas), b = layout.Rect(file, canvas);
+        EXPECT_EQ(a.min, b.min) << code;
+        EXPECT_EQ(a.size, b.size) << code;
+    }
+}
+
 TEST(PinnedEdges, EdgesCrossingOverGiveAnEmptyWidgetAndASafeAreaLargerThanTheScreenIsEmpty) {
     PinnedLayout layout(R"({"name": "Crossed", "components": [{"type": "Image", "left": [1, 0], "right": [0, 0],
                                                              "top": [0.5, 0], "bottom": [0.5, 0]}]})");
