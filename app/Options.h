@@ -12,6 +12,12 @@ struct StateAssignment {
     std::string value;  ///< as written; checked when parsed
 };
 
+/// One --setting KEY=VALUE, checked against the known keys when parsed.
+struct SettingAssignment {
+    std::string key;
+    std::string value;
+};
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -25,6 +31,7 @@ struct Options {
     std::string screenshot;           ///< PNG written after the last frame
     std::string script;               ///< scripted input file
     std::vector<StateAssignment> setState;
+    std::vector<SettingAssignment> settings;  ///< --setting, in command-line order
 };
 
 /// Parses argv; on a bad argument returns nothing and sets `error` to one line.
