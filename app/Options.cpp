@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/GameSettings.h"
+
 namespace racer {
 
 std::string UsageText() {
@@ -26,6 +28,10 @@ std::string UsageText() {
            "  --script FILE         press buttons, set axes and wait, as the file says\n"
            "  --data-dir DIR        read scenes and data from DIR (default: ../share/racer/data\n"
            "                        from the program's folder, else data/ beside the program)\n"
+           "  --data-dir DIR        read scenes and data from DIR\n"
+           "  --setting KEY=VALUE   override one of the settings (DATA_DIR/settings.json) for this\n"
+           "                        run; repeatable. The keys:\n" +
+           GameSettings::HelpText() +
            "  --help                this text\n";
 }
 
@@ -136,6 +142,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             o.setState.push_back(std::move(s));
+        } else if (a == "--setting") {
+            if (!needValue(i, a, v)) return std::nullopt;
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--setting needs KEY=VALUE, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            // Checked here against a scratch copy, so a bad one is refused before anything runs.
+            GameSettings check;
+            std::string why;
+            if (!check.SetFromText(v.substr(0, eq), v.substr(eq + 1), why)) {
+                error = "--setting: " + why;
+                return std::nullopt;
+            }
+            o.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
         } else {
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;

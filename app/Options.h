@@ -13,6 +13,12 @@ struct StateAssignment {
     std::string value;  ///< as written; checked when parsed
 };
 
+/// One --setting KEY=VALUE, checked against the known keys when parsed.
+struct SettingAssignment {
+    std::string key;
+    std::string value;
+};
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -29,6 +35,7 @@ struct Options {
     int windowWidth = 1280;           ///< window size in screen coordinates
     int windowHeight = 720;
     std::array<int, 4> safeArea{};    ///< pixels in from the left, top, right and bottom sides
+    std::vector<SettingAssignment> settings;  ///< --setting, in command-line order
 };
 
 /// Parses argv; on a bad argument returns nothing and sets `error` to one line.

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/DataFolder.h"
 #include "app/Options.h"
@@ -15,6 +16,8 @@
 #include "app/StateCommands.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/WebOpener.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/store/SqliteStore.h"
@@ -91,13 +94,29 @@ int RunRacer(int argc, char** argv) {
     const int first = StartScene(o, order, log);
     if (first < 0) return 2;
 
-    if (!o.headless) return RunWindowed(o, order, log, *store, first);
+    GameSettings settings;
+    if (!settings.LoadFile(dataDir + "/settings.json", error)) {
+        std::fprintf(stderr, "racer: %s\n", error.c_str());
+        return 2;
+    }
+    for (const SettingAssignment& a : o.settings)
+        if (!settings.SetFromText(a.key, a.value, error)) {
+            std::fprintf(stderr, "racer: --setting: %s\n", error.c_str());
+            return 2;
+        }
+
+    if (!o.headless) return RunWindowed(o, order, log, *store, settings, first);
 
     // The clips take tens of milliseconds to synthesise: made while the first scene is built.
     auto clips = std::async(std::launch::async, [] { return std::make_shared<const ClipLibrary>(); });
     SimulatedClock clock;
     Engine engine(log, *store, clock);
     engine.SetSceneProvider(&order);
+    engine.MutableGameSettings() = settings;
+    HttpClient http(HttpSettings::From(settings), log);
+    LoggingOpener browser(log);  // a headless run opens nothing
+    engine.SetHttp(&http);
+    engine.SetBrowser(&browser);
     auto prepared = order.Prepare(first);
     auto scene = prepared ? order.Build(engine, first, prepared) : nullptr;
     if (!scene) {
@@ -117,7 +136,13 @@ int RunRacer(int argc, char** argv) {
     while (!engine.QuitRequested() && !observers.Finished()) {
         if (o.frames && frames >= *o.frames) break;
         if (engine.Time().RealTime() >= limit) break;
+        const auto frameStart = std::chrono::steady_clock::now();
+        http.Poll();
         engine.RunFrame();
+        // While a request is out, a simulated frame lasts at least its real length, so the
+        // request's wall-clock limits and the game's waits keep the proportions of a window run.
+        if (http.InFlight())
+            std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(engine.Time().RealDelta()));
         audio.Update(engine);
         ++frames;
         if (engine.ActiveSceneIndex() != lastScene || engine.ActiveScene() != observers.Scene()) {

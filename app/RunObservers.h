@@ -11,6 +11,7 @@ namespace racer {
 
 class BuildOrder;
 class Engine;
+class GameSettings;
 class Logger;
 class Scene;
 class ScriptRunner;
@@ -44,6 +45,7 @@ private:
 };
 
 /// Runs the game in a window; returns the exit code. Without a display it says so in one line.
-int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene);
+int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
+                int firstScene);
 
 }  // namespace racer

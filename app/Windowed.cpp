@@ -19,6 +19,8 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/WebOpener.h"
 #include "platform/render/Overlay2D.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneDrawer.h"
@@ -49,7 +51,8 @@ void KeepLoadedLibraries() {
         nullptr);
 }
 
-int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store, int firstScene) {
+int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store,
+                const GameSettings& settings, int firstScene) {
     Renderer renderer;
     if (!renderer.Init(log)) return 1;  // the renderer said why
     Overlay2D overlay;
@@ -63,6 +66,11 @@ int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log
 
     Engine engine(log, store, clock);
     engine.SetSceneProvider(&order);
+    engine.MutableGameSettings() = settings;
+    HttpClient http(HttpSettings::From(settings), log);
+    SystemBrowserOpener browser(log);
+    engine.SetHttp(&http);
+    engine.SetBrowser(&browser);
     auto prepared = order.Prepare(firstScene);
     auto scene = prepared ? order.Build(engine, firstScene, prepared) : nullptr;
     if (!scene) {
@@ -99,6 +107,7 @@ int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log
         SDL_Event event;
         while (window.PollEvent(event)) input.HandleEvent(event, engine);
         input.BeforeFrame(engine, engine.Time().RealDelta());
+        http.Poll();
         engine.RunFrame();
         ++frames;
 
@@ -141,14 +150,15 @@ int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log
 
 }  // namespace
 
-int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene) {
+int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
+                int firstScene) {
     Window window;
     // Without a display this is the one line the run writes about it.
     if (!window.Open("Racer", options.windowWidth, options.windowHeight, log)) return 1;
     const auto& inset = options.safeArea;
     window.SetSafeArea(UiInsets{float(inset[0]), float(inset[1]), float(inset[2]), float(inset[3])});
     KeepLoadedLibraries();
-    const int code = RunInWindow(window, options, order, log, store, firstScene);
+    const int code = RunInWindow(window, options, order, log, store, settings, firstScene);
     window.Close();
     return code;
 }
