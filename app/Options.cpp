@@ -28,7 +28,6 @@ std::string UsageText() {
            "  --script FILE         press buttons, set axes and wait, as the file says\n"
            "  --data-dir DIR        read scenes and data from DIR (default: ../share/racer/data\n"
            "                        from the program's folder, else data/ beside the program)\n"
-           "  --data-dir DIR        read scenes and data from DIR\n"
            "  --setting KEY=VALUE   override one of the settings (DATA_DIR/settings.json) for this\n"
            "                        run; repeatable. The keys:\n" +
            GameSettings::HelpText() +
