@@ -7,6 +7,8 @@
 
 #include "app/RunObservers.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/ads/HttpAdNetworks.h"
+#include "platform/ads/InterstitialScreen.h"
 #include "platform/core/Engine.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/WebOpener.h"
@@ -22,6 +24,13 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
     HttpClient http(HttpSettings::From(settings), log);
     engine.SetHttp(&http);
     engine.SetBrowser(&front.Browser());
+    // Advertisements: the screen they show on (headless runs close them themselves) and both
+    // networks' ad servers from the settings.
+    const double autoClose = settings.Number(settings::kInterstitialAutoCloseSeconds);
+    InterstitialScreen interstitials(engine, front.ClosesInterstitials() ? std::optional<double>(autoClose) : std::nullopt);
+    HttpAdMob adMob(engine, interstitials, settings.String(settings::kAdmobServer));
+    HttpAudienceNetwork audienceNetwork(engine, interstitials, settings.String(settings::kAudienceNetworkServer));
+    engine.SetAdNetworks(&adMob, &audienceNetwork);
     engine.SetWaitForBackgroundLoads(front.WaitsForBackgroundLoads());
     auto prepared = order.Prepare(firstScene);
     auto scene = prepared ? order.Build(engine, firstScene, prepared) : nullptr;
@@ -55,7 +64,9 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
         observers.AfterFrame();
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    return front.Finish(engine, observers, frames, wall);
+    const int code = front.Finish(engine, observers, frames, wall);
+    engine.SetAdNetworks(nullptr, nullptr);
+    return code;
 }
 
 namespace {
@@ -75,6 +86,7 @@ public:
     bool WaitsForBackgroundLoads() const override { return true; }
     WebOpener& Browser() override { return browser; }
     bool PacesNetworkWaits() const override { return true; }
+    bool ClosesInterstitials() const override { return true; }
     std::optional<long> FrameLimit() const override { return options.frames; }
     float TimeLimit() const override {
         return options.maxSeconds.value_or(options.frames ? 1e30f : kDefaultHeadlessSeconds);

@@ -29,6 +29,9 @@ public:
     /// Whether a frame lasts at least its real length while a network request is out, so a
     /// simulated clock keeps the requests' wall-clock limits in proportion with the game's waits.
     virtual bool PacesNetworkWaits() const = 0;
+    /// Whether advertisements close themselves after the interstitialAutoCloseSeconds setting
+    /// (runs without a player).
+    virtual bool ClosesInterstitials() const = 0;
     /// Frames to run before stopping (none: no limit) and simulated seconds (infinity: none).
     virtual std::optional<long> FrameLimit() const = 0;
     virtual float TimeLimit() const = 0;

@@ -85,7 +85,8 @@ void ScriptRunner::Step(Engine& engine) {
             Toggle* t = o ? o->GetComponent<Toggle>() : nullptr;
             // A press that cannot land (hidden, or not taking input yet) says so: a script that
             // pressed too early would otherwise wait silently until its time runs out.
-            const bool takes = b ? b->IsInteractable() : t && t->IsInteractable();
+            // While an advertisement covers the screen, only its own buttons take presses.
+            const bool takes = (b ? b->IsInteractable() : t && t->IsInteractable()) && scene->TakesInput(*o);
             if (!b && !t) engine.Log().Info("script: line " + std::to_string(c.line) + ": no button or toggle at " + c.text);
             else if (!takes)
                 engine.Log().Info("script: line " + std::to_string(c.line) + ": " + c.text +

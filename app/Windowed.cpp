@@ -73,6 +73,7 @@ public:
     bool WaitsForBackgroundLoads() const override { return recording; }
     WebOpener& Browser() override { return browser; }
     bool PacesNetworkWaits() const override { return false; }  // the steady clock is the wall clock
+    bool ClosesInterstitials() const override { return false; }
     std::optional<long> FrameLimit() const override {
         return frameLimit ? std::optional<long>(frameLimit) : std::nullopt;
     }

@@ -22,6 +22,8 @@ namespace racer {
 class Store;
 class HttpClient;
 class WebOpener;
+class AdMobClient;
+class AudienceNetworkClient;
 
 /// Makes scenes by build index; the scene layer implements it over data/build.json.
 ///
@@ -101,6 +103,14 @@ public:
     void SetHttp(HttpClient* client) { http = client; }
     WebOpener* Browser() const { return browser; }
     void SetBrowser(WebOpener* opener) { browser = opener; }
+    /// The two ad networks' clients (platform/ads), lent like the HTTP client; null when none was
+    /// lent (engine tests): an ad component then makes no request.
+    AdMobClient* AdMob() const { return adMob; }
+    AudienceNetworkClient* AudienceNetwork() const { return audienceNetwork; }
+    void SetAdNetworks(AdMobClient* adMobClient, AudienceNetworkClient* audienceNetworkClient) {
+        adMob = adMobClient;
+        audienceNetwork = audienceNetworkClient;
+    }
 
     // Scene management.
     /// The provider must outlive the engine; changing it first waits for builds still using the old one.
@@ -183,6 +193,8 @@ private:
     class GameSettings gameSettings;
     HttpClient* http = nullptr;
     WebOpener* browser = nullptr;
+    AdMobClient* adMob = nullptr;
+    AudienceNetworkClient* audienceNetwork = nullptr;
     SceneProvider* scenes = nullptr;
     std::unique_ptr<Scene> active;
     std::vector<std::unique_ptr<Scene>> retired;  // freed after the frame that replaced them

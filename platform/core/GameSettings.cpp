@@ -31,6 +31,12 @@ constexpr std::array kKeys{
                "built-in first AdMob interstitial unit"},
     SettingKey{settings::kAdmobDefaultInterstitial2, SettingType::Text, "ca-app-pub-3940256099942544/8691691433",
                "built-in second AdMob interstitial unit"},
+    SettingKey{settings::kAdmobServer, SettingType::Text, "",
+               "address of the AdMob ad server; empty: no network, every AdMob load fails at once"},
+    SettingKey{settings::kAudienceNetworkServer, SettingType::Text, "",
+               "address of the Audience Network ad server; empty: every load fails at once"},
+    SettingKey{settings::kInterstitialAutoCloseSeconds, SettingType::Number, "3",
+               "headless runs close an advertisement after this many real seconds (0: at once)"},
 };
 
 bool ParseNumber(std::string_view text, double& out) {

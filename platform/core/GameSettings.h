@@ -42,6 +42,9 @@ inline constexpr std::string_view kHttpTimeoutSeconds = "httpTimeoutSeconds";   
 inline constexpr std::string_view kAdmobDefaultAppId = "admobDefaultAppId";                  ///< Text
 inline constexpr std::string_view kAdmobDefaultInterstitial1 = "admobDefaultInterstitial1";  ///< Text
 inline constexpr std::string_view kAdmobDefaultInterstitial2 = "admobDefaultInterstitial2";  ///< Text
+inline constexpr std::string_view kAdmobServer = "admobServer";                    ///< Text; empty: no AdMob
+inline constexpr std::string_view kAudienceNetworkServer = "audienceNetworkServer";  ///< Text; empty: no Audience Network
+inline constexpr std::string_view kInterstitialAutoCloseSeconds = "interstitialAutoCloseSeconds";  ///< Number (3)
 }  // namespace settings
 
 class GameSettings {

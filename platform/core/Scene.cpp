@@ -167,6 +167,13 @@ void Scene::Begin() {
         if (c->IsActiveAndEnabled() && !c->hooksRegistered) ComponentBecameActive(*c);
 }
 
+bool Scene::TakesInput(const SceneObject& object) const {
+    if (!modal) return true;
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (o == modal) return true;
+    return false;
+}
+
 void Scene::End() {
     if (ended) return;
     ended = true;

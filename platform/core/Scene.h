@@ -90,6 +90,12 @@ public:
     /// Expires when the scene ends: post main-thread work for this scene with it, and the work
     /// is dropped if the scene has gone by the time it would run.
     MainThreadQueue::Lifetime Lifetime() const { return alive; }
+    /// While set, only this object and what lies below it take input (scripted presses, the
+    /// pause key): an advertisement over the screen. Null: everything does.
+    void SetModalObject(SceneObject* object) { modal = object; }
+    SceneObject* ModalObject() const { return modal; }
+    /// True if no modal object is set or `object` is it or lies below it.
+    bool TakesInput(const SceneObject& object) const;
 
     // Frame-loop passes, called by the engine.
     void RunPendingStarts();
@@ -115,6 +121,7 @@ private:
     bool begun = false;
     bool ended = false;
     std::shared_ptr<const int> alive = std::make_shared<const int>(0);
+    SceneObject* modal = nullptr;
     std::vector<std::unique_ptr<SceneObject>> roots;
     HookList frameList{0};
     HookList fixedList{1};

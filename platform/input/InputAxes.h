@@ -17,6 +17,7 @@ class InputAxes {
 public:
     /// The axis value in -1..1 (pointer axes are unbounded deltas): the strongest source wins.
     float GetAxis(std::string_view name) const {
+        if (neutral) return 0.0f;
         const Axis* a = Find(name);
         if (!a) return 0.0f;
         float best = 0.0f;
@@ -37,6 +38,10 @@ public:
     void ClearSource(InputSource source) {
         for (Axis& a : axes) a.values[static_cast<int>(source)] = 0.0f;
     }
+    /// While held neutral every axis reads 0 whatever the sources write (an advertisement over
+    /// the screen takes all input: a car in a running race coasts).
+    void SetHeldNeutral(bool value) { neutral = value; }
+    bool HeldNeutral() const { return neutral; }
     /// A button-like axis is down when its value is non-zero.
     bool GetButton(std::string_view name) const { return GetAxis(name) != 0.0f; }
 
@@ -54,6 +59,7 @@ private:
         return const_cast<Axis*>(static_cast<const InputAxes*>(this)->Find(name));
     }
     std::vector<Axis> axes;
+    bool neutral = false;
 };
 
 }  // namespace racer

@@ -174,6 +174,7 @@ void HttpClient::Finish(Transfer& t, int curlCode) {
     if (status >= 400) {
         // Whatever happened to an error's body, the status is what went wrong.
         error = "HTTP " + std::to_string(status);
+        if (!t.overLimit) r.errorBody = t.body;
     } else if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
         error = "body larger than " + std::to_string(t.limit) + " bytes";
     } else if (code != CURLE_OK) {

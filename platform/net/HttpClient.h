@@ -75,6 +75,9 @@ public:
     /// The received body on success (the document's text as bytes, or the image file); empty
     /// otherwise.
     const std::string& Body() const { return body; }
+    /// The body that came with an error status (a server's reason, within the kind's limit);
+    /// empty otherwise.
+    const std::string& ErrorBody() const { return errorBody; }
     /// The decoded picture of a successful image request; empty (0 x 0) otherwise.
     const DecodedImage& Image() const { return image; }
 
@@ -88,6 +91,7 @@ private:
     long status = 0;
     std::string error;
     std::string body;
+    std::string errorBody;
     DecodedImage image;
 };
 

@@ -209,6 +209,7 @@ void WidgetPointerRouter::ReleaseAll() {
 void WidgetPointerRouter::Forget() { presses.fill(Press{}); }
 
 Button* FindPauseButton(const Scene& scene) {
+    if (scene.ModalObject()) return nullptr;  // an advertisement covers the screen
     Button* found = nullptr;
     VisitWidgets(scene, UiCanvas{}, [&](const WidgetVisit& v) {
         if (found || &v.widget.Type() != &ComponentTypeOf<Button>()) return;
