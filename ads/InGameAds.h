@@ -4,12 +4,14 @@
 // the matching race operation in the same step whether or not an advertisement was shown; the
 // next-race, restart, quit and main-menu hooks perform their race operation without one.
 //
-// Known limitation: the AdMob request (CallFirstAds, RequestInterstitial, its handlers) and the
-// Audience Network replacement are not built yet, so interstitialAdMob stays empty and no
-// advertisement is shown; every hook already runs its race operation as it will then.
+// The race asks AdMob for its interstitial 0.6 s into the scene; when that request fails, the
+// Audience Network replacement is loaded and shown the moment it has loaded, during the
+// countdown or the race.
 #include <memory>
 #include <string>
 
+#include "platform/ads/AdMob.h"
+#include "platform/ads/AudienceNetwork.h"
 #include "platform/core/Component.h"
 #include "race/EndOfRaceHook.h"
 
@@ -18,20 +20,6 @@ namespace racer {
 class GameController;
 class RaceController;
 
-/// What the race needs of an AdMob interstitial: whether it is loaded, and showing it. The ad
-/// network's client provides it once a request has been made.
-class AdMobInterstitialHandle {
-public:
-    virtual ~AdMobInterstitialHandle() = default;
-    /// False while loading, after a failure, and once it has been shown or destroyed.
-    virtual bool IsLoaded() const = 0;
-    /// Shows the advertisement; returns at once (it covers the screen until closed).
-    virtual void Show() = 0;
-};
-
-/// Audience Network interstitial, for the replacement after an AdMob failure (not built yet).
-class AudienceNetworkInterstitialHandle;
-
 class InGameAds final : public Component, public EndOfRaceHook {
 public:
     GameController* gameController = nullptr;   ///< found by type at start (not owned)
@@ -39,8 +27,8 @@ public:
     std::string googleAdsID;                    ///< AdMob application identifier ("GoogleAdsID")
     std::string googleInterstitial1;            ///< AdMob unit identifier ("GoogleInterstitial1")
     std::string facebookInterstitial1;          ///< Audience Network placement ("FacebookInterstitial1")
-    std::shared_ptr<AdMobInterstitialHandle> interstitialAdMob;  ///< none until requested; owned
-    std::shared_ptr<AudienceNetworkInterstitialHandle> interstitialAdFacebook;  ///< none until loaded; owned
+    std::shared_ptr<AdMobInterstitialAd> interstitialAdMob;  ///< none until requested; owned
+    std::shared_ptr<AudienceNetworkInterstitialAd> interstitialAdFacebook;  ///< none until loaded; owned
     bool isLoaded = false;                      ///< Audience Network interstitial loaded, not yet shown
 
     void OnStart() override;
@@ -61,7 +49,27 @@ public:
     /// Main-menu button: GameController::ReturnToMainMenu.
     void MainMenuButtonAd();
 
+    void AdMobInitialize();
+    /// Logs the unit identifier, then creates and loads the AdMob interstitial.
+    void RequestInterstitial();
+    /// The replacement after an AdMob failure.
+    void LoadInterstitial();
+    /// Shows the replacement if it has loaded (no AdMob fallback).
+    void ShowInterstitial();
+
+    void HandleOnAdFailedToLoad(AdMobInterstitialAd& sender, const AdFailedToLoadEventArgs& args);
+    void HandleOnAdOpened(AdMobInterstitialAd& sender, const AdMobEventArgs& args);
+    void HandleOnAdClosed(AdMobInterstitialAd& sender, const AdMobEventArgs& args);
+    void HandleOnAdLeavingApplication(AdMobInterstitialAd& sender, const AdMobEventArgs& args);
+    void InterstitialAdDidLoad();
+    void InterstitialAdDidFailWithError(const std::string& error);
+    void InterstitialAdWillLogImpression();
+    void InterstitialAdDidClick();
+    void InterstitialAdDidClose();
+
 private:
+    /// 0.1 s, initialise AdMob, 0.5 s, request (scaled game time).
+    Routine CallFirstAds();
     bool HasGameController(const char* hook) const;
 };
 

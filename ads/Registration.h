@@ -4,7 +4,8 @@ namespace racer {
 
 class ComponentRegistry;
 
-/// Registers "InGameAds" with its hooks as operations for the race panels' buttons.
+/// Registers every ad component: the screens' hooks as operations for their buttons, the loading
+/// scenes' text fields.
 void RegisterAdsComponents(ComponentRegistry& registry);
 
 }  // namespace racer

@@ -27,17 +27,17 @@ struct AdFailedToLoadEventArgs {
     std::string message;  ///< the network's reason, one line
 };
 
-class AdMobInterstitial : public std::enable_shared_from_this<AdMobInterstitial> {
+class AdMobInterstitialAd : public std::enable_shared_from_this<AdMobInterstitialAd> {
 public:
-    explicit AdMobInterstitial(MainThreadQueue& queue) : queue(queue) {}
-    virtual ~AdMobInterstitial() = default;
-    AdMobInterstitial(const AdMobInterstitial&) = delete;
-    AdMobInterstitial& operator=(const AdMobInterstitial&) = delete;
+    explicit AdMobInterstitialAd(MainThreadQueue& queue) : queue(queue) {}
+    virtual ~AdMobInterstitialAd() = default;
+    AdMobInterstitialAd(const AdMobInterstitialAd&) = delete;
+    AdMobInterstitialAd& operator=(const AdMobInterstitialAd&) = delete;
 
-    AdEvent<AdMobInterstitial, AdFailedToLoadEventArgs> onAdFailedToLoad;
-    AdEvent<AdMobInterstitial, AdMobEventArgs> onAdOpening;
-    AdEvent<AdMobInterstitial, AdMobEventArgs> onAdClosed;
-    AdEvent<AdMobInterstitial, AdMobEventArgs> onAdLeavingApplication;
+    AdEvent<AdMobInterstitialAd, AdFailedToLoadEventArgs> onAdFailedToLoad;
+    AdEvent<AdMobInterstitialAd, AdMobEventArgs> onAdOpening;
+    AdEvent<AdMobInterstitialAd, AdMobEventArgs> onAdClosed;
+    AdEvent<AdMobInterstitialAd, AdMobEventArgs> onAdLeavingApplication;
 
     /// Starts loading; success is learnt only from IsLoaded, failure only from the event.
     virtual void LoadAd(const AdRequest& request) = 0;
@@ -69,7 +69,7 @@ public:
     /// Initialises the network with the application identifier (called on every screen visit).
     virtual void Initialize(const std::string& appId) = 0;
     /// A new interstitial for a unit identifier; the caller owns it.
-    virtual std::shared_ptr<AdMobInterstitial> CreateInterstitial(const std::string& unitId) = 0;
+    virtual std::shared_ptr<AdMobInterstitialAd> CreateInterstitial(const std::string& unitId) = 0;
 };
 
 }  // namespace racer

@@ -2,7 +2,7 @@
 
 namespace racer {
 
-void AudienceNetworkInterstitial::Raise(Callback which, std::string error) {
+void AudienceNetworkInterstitialAd::Raise(Callback which, std::string error) {
     auto self = shared_from_this();
     // The callback as installed now; the queue keeps the interstitial alive until it has run.
     std::function<void()> run;

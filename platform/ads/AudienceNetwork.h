@@ -19,12 +19,12 @@
 
 namespace racer {
 
-class AudienceNetworkInterstitial : public std::enable_shared_from_this<AudienceNetworkInterstitial> {
+class AudienceNetworkInterstitialAd : public std::enable_shared_from_this<AudienceNetworkInterstitialAd> {
 public:
-    explicit AudienceNetworkInterstitial(MainThreadQueue& queue) : queue(queue) {}
-    virtual ~AudienceNetworkInterstitial() = default;
-    AudienceNetworkInterstitial(const AudienceNetworkInterstitial&) = delete;
-    AudienceNetworkInterstitial& operator=(const AudienceNetworkInterstitial&) = delete;
+    explicit AudienceNetworkInterstitialAd(MainThreadQueue& queue) : queue(queue) {}
+    virtual ~AudienceNetworkInterstitialAd() = default;
+    AudienceNetworkInterstitialAd(const AudienceNetworkInterstitialAd&) = delete;
+    AudienceNetworkInterstitialAd& operator=(const AudienceNetworkInterstitialAd&) = delete;
 
     std::function<void()> interstitialAdDidLoad;
     std::function<void(const std::string& error)> interstitialAdDidFailWithError;
@@ -60,7 +60,7 @@ class AudienceNetworkClient {
 public:
     virtual ~AudienceNetworkClient() = default;
     /// A new interstitial for a placement identifier; the caller owns it.
-    virtual std::shared_ptr<AudienceNetworkInterstitial> CreateInterstitial(const std::string& placementId) = 0;
+    virtual std::shared_ptr<AudienceNetworkInterstitialAd> CreateInterstitial(const std::string& placementId) = 0;
 };
 
 }  // namespace racer

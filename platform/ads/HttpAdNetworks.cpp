@@ -128,10 +128,10 @@ void AdServerLink::PollFrame() {
 
 namespace {
 
-class HttpAdMobInterstitial final : public AdMobInterstitial {
+class HttpAdMobInterstitial final : public AdMobInterstitialAd {
 public:
     HttpAdMobInterstitial(AdServerLink& link, InterstitialScreen& screen, std::string appId, std::string unitId)
-        : AdMobInterstitial(link.Owner().MainThread()),
+        : AdMobInterstitialAd(link.Owner().MainThread()),
           link(link),
           screen(screen),
           appId(std::move(appId)),
@@ -140,7 +140,7 @@ public:
     void LoadAd(const AdRequest&) override {
         if (destroyed || load || loaded || shown) return;  // one load per interstitial
         load = link.Start(appId, unitId);
-        std::weak_ptr<AdMobInterstitial> self = weak_from_this();
+        std::weak_ptr<AdMobInterstitialAd> self = weak_from_this();
         auto finish = [self] {
             if (auto s = self.lock()) static_cast<HttpAdMobInterstitial&>(*s).Finished();
         };
@@ -196,10 +196,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Audience Network.
 
-class HttpAudienceNetworkInterstitial final : public AudienceNetworkInterstitial {
+class HttpAudienceNetworkInterstitial final : public AudienceNetworkInterstitialAd {
 public:
     HttpAudienceNetworkInterstitial(AdServerLink& link, InterstitialScreen& screen, std::string placementId)
-        : AudienceNetworkInterstitial(link.Owner().MainThread()),
+        : AudienceNetworkInterstitialAd(link.Owner().MainThread()),
           link(link),
           screen(screen),
           placementId(std::move(placementId)) {}
@@ -207,7 +207,7 @@ public:
     void LoadAd() override {
         if (disposed || load || loaded || shownId) return;
         load = link.Start("", placementId);
-        std::weak_ptr<AudienceNetworkInterstitial> self = weak_from_this();
+        std::weak_ptr<AudienceNetworkInterstitialAd> self = weak_from_this();
         auto finish = [self] {
             if (auto s = self.lock()) static_cast<HttpAudienceNetworkInterstitial&>(*s).Finished();
         };
@@ -277,14 +277,14 @@ private:
 HttpAdMob::HttpAdMob(Engine& engine, InterstitialScreen& screen, std::string server)
     : link(engine, "AdMob", "admobServer", std::move(server)), screen(screen) {}
 
-std::shared_ptr<AdMobInterstitial> HttpAdMob::CreateInterstitial(const std::string& unitId) {
+std::shared_ptr<AdMobInterstitialAd> HttpAdMob::CreateInterstitial(const std::string& unitId) {
     return std::make_shared<HttpAdMobInterstitial>(link, screen, appId, unitId);
 }
 
 HttpAudienceNetwork::HttpAudienceNetwork(Engine& engine, InterstitialScreen& screen, std::string server)
     : link(engine, "Audience Network", "audienceNetworkServer", std::move(server)), screen(screen) {}
 
-std::shared_ptr<AudienceNetworkInterstitial> HttpAudienceNetwork::CreateInterstitial(const std::string& placementId) {
+std::shared_ptr<AudienceNetworkInterstitialAd> HttpAudienceNetwork::CreateInterstitial(const std::string& placementId) {
     return std::make_shared<HttpAudienceNetworkInterstitial>(link, screen, placementId);
 }
 

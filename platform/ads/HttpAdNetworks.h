@@ -81,7 +81,7 @@ class HttpAdMob final : public AdMobClient {
 public:
     HttpAdMob(Engine& engine, InterstitialScreen& screen, std::string server);
     void Initialize(const std::string& appId) override { this->appId = appId; }
-    std::shared_ptr<AdMobInterstitial> CreateInterstitial(const std::string& unitId) override;
+    std::shared_ptr<AdMobInterstitialAd> CreateInterstitial(const std::string& unitId) override;
 
 private:
     AdServerLink link;
@@ -92,7 +92,7 @@ private:
 class HttpAudienceNetwork final : public AudienceNetworkClient {
 public:
     HttpAudienceNetwork(Engine& engine, InterstitialScreen& screen, std::string server);
-    std::shared_ptr<AudienceNetworkInterstitial> CreateInterstitial(const std::string& placementId) override;
+    std::shared_ptr<AudienceNetworkInterstitialAd> CreateInterstitial(const std::string& placementId) override;
 
 private:
     AdServerLink link;

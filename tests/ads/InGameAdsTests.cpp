@@ -18,9 +18,11 @@ using test::RaceOptions;
 using test::RaceSceneFixture;
 
 // An AdMob interstitial that is loaded until shown, and notes what the race looked like then.
-class FakeInterstitial final : public AdMobInterstitialHandle {
+class FakeInterstitial final : public AdMobInterstitialAd {
 public:
-    explicit FakeInterstitial(const RaceSceneFixture& r) : r(r) {}
+    FakeInterstitial(MainThreadQueue& queue, const RaceSceneFixture& r) : AdMobInterstitialAd(queue), r(r) {}
+    void LoadAd(const AdRequest&) override {}
+    void Destroy() override { loaded = false; }
     bool IsLoaded() const override { return loaded; }
     void Show() override {
         ++shown;
@@ -39,7 +41,7 @@ struct AdsRace : RaceSceneFixture {
     InGameAds* ads = nullptr;
     explicit AdsRace(const RaceOptions& o = {}) : RaceSceneFixture(o) { ads = &root->AddComponent<InGameAds>(); }
     std::shared_ptr<FakeInterstitial> LoadAd() {
-        auto ad = std::make_shared<FakeInterstitial>(*this);
+        auto ad = std::make_shared<FakeInterstitial>(f.engine.MainThread(), *this);
         ads->interstitialAdMob = ad;
         return ad;
     }
@@ -65,7 +67,7 @@ TEST(InGameAdsStart, FindsTheRaceAndReadsTheIdentifiers) {
     EXPECT_EQ(r.ads->googleInterstitial1, "unit-1");
     EXPECT_EQ(r.ads->facebookInterstitial1, "placement-1");
     EXPECT_EQ(r.check->inGameAds, r.ads);
-    r.Run(120);  // no request is made yet: the handle stays empty
+    r.Run(120);  // no ad network in this run: no request, the handle stays empty
     EXPECT_EQ(r.ads->interstitialAdMob, nullptr);
 }
 
