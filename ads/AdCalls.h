@@ -25,6 +25,7 @@ std::shared_ptr<AdMobInterstitialAd> RequestAdMobInterstitial(C& c, const std::s
     AdMobClient* client = c.Engine().AdMob();
     if (!client) return nullptr;
     auto ad = client->CreateInterstitial(unit);
+    if (!ad) return nullptr;
     ad->onAdFailedToLoad.Subscribe(c, [&c](AdMobInterstitialAd& s, const AdFailedToLoadEventArgs& a) {
         c.HandleOnAdFailedToLoad(s, a);
     });
@@ -49,6 +50,7 @@ std::shared_ptr<AudienceNetworkInterstitialAd> LoadAudienceNetworkInterstitial(C
     AudienceNetworkClient* client = c.Engine().AudienceNetwork();
     if (!client) return nullptr;
     auto ad = client->CreateInterstitial(placement);
+    if (!ad) return nullptr;
     ad->Register(c.Object());
     ad->interstitialAdDidLoad = [&c] { c.InterstitialAdDidLoad(); };
     ad->interstitialAdDidFailWithError = [&c](const std::string& error) { c.InterstitialAdDidFailWithError(error); };

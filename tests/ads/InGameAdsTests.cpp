@@ -37,12 +37,26 @@ private:
     const RaceSceneFixture& r;
 };
 
+// Hands out the test's interstitial when the race requests one (none before LoadAd).
+class HandingAdMob final : public AdMobClient {
+public:
+    void Initialize(const std::string&) override {}
+    std::shared_ptr<AdMobInterstitialAd> CreateInterstitial(const std::string&) override { return next; }
+    std::shared_ptr<AdMobInterstitialAd> next;
+};
+
 struct AdsRace : RaceSceneFixture {
     InGameAds* ads = nullptr;
-    explicit AdsRace(const RaceOptions& o = {}) : RaceSceneFixture(o) { ads = &root->AddComponent<InGameAds>(); }
+    HandingAdMob adMob;
+    explicit AdsRace(const RaceOptions& o = {}) : RaceSceneFixture(o) {
+        ads = &root->AddComponent<InGameAds>();
+        f.engine.SetAdNetworks(&adMob, nullptr);
+    }
+    /// A loaded interstitial, given to the race now and at its request.
     std::shared_ptr<FakeInterstitial> LoadAd() {
         auto ad = std::make_shared<FakeInterstitial>(f.engine.MainThread(), *this);
         ads->interstitialAdMob = ad;
+        adMob.next = ad;
         return ad;
     }
     void FinishOneLapRace() {
@@ -67,7 +81,7 @@ TEST(InGameAdsStart, FindsTheRaceAndReadsTheIdentifiers) {
     EXPECT_EQ(r.ads->googleInterstitial1, "unit-1");
     EXPECT_EQ(r.ads->facebookInterstitial1, "placement-1");
     EXPECT_EQ(r.check->inGameAds, r.ads);
-    r.Run(120);  // no ad network in this run: no request, the handle stays empty
+    r.Run(120);  // the network had nothing to hand out
     EXPECT_EQ(r.ads->interstitialAdMob, nullptr);
 }
 
