@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "services/Certificate.h"
+#include "services/Creatives.h"
 
 namespace racer::services {
 
@@ -83,12 +84,29 @@ std::optional<EndpointMode> EndpointMode::Parse(std::string_view text, std::stri
             return m;
         }
     }
+    if (text == "nofill") {
+        m.kind = Kind::NoFill;
+        return m;
+    }
+    if (kind == "fail" && !value.empty()) {
+        const auto second = value.find(':');
+        const std::string codeText = value.substr(0, second);
+        char* end = nullptr;
+        const long code = std::strtol(codeText.c_str(), &end, 10);
+        if (!codeText.empty() && *end == '\0' && code >= 400 && code <= 599) {
+            m.kind = Kind::Fail;
+            m.status = static_cast<int>(code);
+            m.text = second == std::string::npos ? std::string() : value.substr(second + 1);
+            return m;
+        }
+    }
     if (kind == "redirect" && !value.empty()) {
         m.kind = Kind::Redirect;
         m.location = value;
         return m;
     }
-    error = "mode must be ok, status:CODE, stall:SECONDS, garbage or redirect:URL, not \"" + std::string(text) + "\"";
+    error = "mode must be ok, status:CODE, stall:SECONDS, garbage, redirect:URL, nofill or fail:CODE:TEXT, not \"" +
+            std::string(text) + "\"";
     return std::nullopt;
 }
 
@@ -189,6 +207,26 @@ void ServicesServer::CountRequest(const std::string& path) {
     ++counts[path];
 }
 
+bool ServicesServer::AnswerByMode(const EndpointMode& mode, httplib::Response& res) const {
+    switch (mode.kind) {
+        case EndpointMode::Kind::Status:
+            res.status = mode.status;
+            res.set_content("status " + std::to_string(mode.status) + "\n", "text/plain");
+            return true;
+        case EndpointMode::Kind::Redirect:
+            res.set_redirect(ReplaceAll(mode.location, kOriginMark, Origin()), 302);
+            return true;
+        case EndpointMode::Kind::NoFill:
+            res.status = 204;
+            return true;
+        case EndpointMode::Kind::Fail:
+            res.status = mode.status;
+            res.set_content(mode.text, "text/plain");
+            return true;
+        default: return false;
+    }
+}
+
 bool ServicesServer::WaitStall(double seconds) {
     std::unique_lock lock(mutex);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -197,6 +235,7 @@ bool ServicesServer::WaitStall(double seconds) {
 }
 
 void ServicesServer::AddRoutes() {
+    AddAdRoutes();
     // Files of the folder, by plain name only (no sub-folders, nothing outside the folder).
     server->Get(R"(/([A-Za-z0-9_.-]+))", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string path = req.path;
@@ -209,16 +248,7 @@ void ServicesServer::AddRoutes() {
             }
             mode.kind = EndpointMode::Kind::Serve;
         }
-        switch (mode.kind) {
-            case EndpointMode::Kind::Status:
-                res.status = mode.status;
-                res.set_content("status " + std::to_string(mode.status) + "\n", "text/plain");
-                return;
-            case EndpointMode::Kind::Redirect:
-                res.set_redirect(ReplaceAll(mode.location, kOriginMark, Origin()), 302);
-                return;
-            default: break;
-        }
+        if (AnswerByMode(mode, res)) return;
         const std::string name = req.matches[1];
         const std::filesystem::path file = std::filesystem::path(options.filesDir) / name;
         std::error_code ec;
@@ -253,6 +283,74 @@ void ServicesServer::AddRoutes() {
     server->Post("/control/reset", [this](const httplib::Request&, httplib::Response& res) {
         ResetModes();
         res.set_content("ok\n", "text/plain");
+    });
+}
+
+void ServicesServer::AddAdRoutes() {
+    // The creatives are drawn once per server.
+    auto creatives = std::make_shared<std::vector<std::string>>();
+    for (int i = 0; i < kCreativeCount; ++i) creatives->push_back(CreativePng(i));
+
+    // One handler per network; `needsApp`: AdMob sends its application identifier.
+    auto network = [this](const std::string& path, const std::string& name, bool needsApp) {
+        server->Get(path, [this, path, name, needsApp](const httplib::Request& req, httplib::Response& res) {
+            CountRequest(path);
+            EndpointMode mode = ModeOf(path);
+            if (mode.kind == EndpointMode::Kind::Stall) {
+                if (!WaitStall(mode.stallSeconds)) {
+                    res.status = 503;
+                    return;
+                }
+                mode.kind = EndpointMode::Kind::Serve;
+            }
+            if (AnswerByMode(mode, res)) return;
+            const std::string unit = req.get_param_value("unit");
+            const std::string app = req.get_param_value("app");
+            if (unit.empty() || (needsApp && app.empty())) {
+                res.status = 400;
+                res.set_content(unit.empty() ? "Invalid request: no unit identifier" : "Invalid request: no app identifier",
+                                "text/plain");
+                return;
+            }
+            if (mode.kind == EndpointMode::Kind::Garbage) {
+                res.set_content(Garbage(64), "application/json");
+                return;
+            }
+            const int n = static_cast<int>(std::hash<std::string>{}(unit) % kCreativeCount) + 1;
+            const std::string click = Origin() + "/ads/click?network=" + name;
+            res.set_content("{\"image\": \"" + Origin() + "/ads/creative-" + std::to_string(n) + ".png\", \"click\": \"" +
+                                click + "\"}",
+                            "application/json");
+        });
+    };
+    network("/admob/interstitial", "admob", true);
+    network("/audience/interstitial", "audience", false);
+
+    server->Get(R"(/ads/creative-([0-9]+)\.png)", [this, creatives](const httplib::Request& req, httplib::Response& res) {
+        const std::string path = req.path;
+        CountRequest(path);
+        EndpointMode mode = ModeOf(path);
+        if (mode.kind == EndpointMode::Kind::Stall) {
+            if (!WaitStall(mode.stallSeconds)) {
+                res.status = 503;
+                return;
+            }
+            mode.kind = EndpointMode::Kind::Serve;
+        }
+        if (AnswerByMode(mode, res)) return;
+        const int n = std::atoi(std::string(req.matches[1]).c_str());
+        if (n < 1 || n > kCreativeCount) {
+            res.status = 404;
+            res.set_content("no such creative\n", "text/plain");
+            return;
+        }
+        if (mode.kind == EndpointMode::Kind::Garbage) res.set_content(Garbage(256), "image/png");
+        else res.set_content((*creatives)[std::size_t(n - 1)], "image/png");
+    });
+    server->Get("/ads/click", [this](const httplib::Request& req, httplib::Response& res) {
+        CountRequest(req.path);
+        res.set_content("<!doctype html><title>racer</title><p>Thanks for looking at racer's advertisement.</p>\n",
+                        "text/html");
     });
 }
 

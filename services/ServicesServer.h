@@ -12,10 +12,17 @@
 //   stall:SECONDS   wait that long, then serve (Stop() ends the wait)
 //   garbage         answer 200 with bytes that are neither JSON nor a picture
 //   redirect:URL    answer 302 to URL (@ORIGIN@ replaced as in documents)
+//   nofill          answer 204 with no body (an ad network with nothing to show)
+//   fail:CODE:TEXT  answer with that status and TEXT as the body (an ad network's reason)
 // Control endpoint (loopback tool, no authentication; bind only to a loopback address):
 //   POST /control/mode?path=/config.json&mode=status:404
 //   POST /control/reset            every path back to ok
-// Later services (the ad networks) add their routes in ServicesServer::AddRoutes.
+// The two ad networks, one path each (modes switch them apart):
+//   GET /admob/interstitial?app=APP&unit=UNIT     (app required)
+//   GET /audience/interstitial?app=&unit=PLACEMENT
+// fill with {"image": ORIGIN/ads/creative-N.png, "click": ORIGIN/ads/click?...}, N chosen by the
+// unit, and answer 400 with a reason for a missing unit (or a missing AdMob app). The creatives
+// (services/Creatives.h) and the click page are served under /ads/ and honour their paths' modes.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,19 +34,22 @@
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 namespace racer::services {
 
 /// How one path answers.
 struct EndpointMode {
-    enum class Kind { Serve, Status, Stall, Garbage, Redirect };
+    enum class Kind { Serve, Status, Stall, Garbage, Redirect, NoFill, Fail };
     Kind kind = Kind::Serve;
     int status = 200;           ///< Status: the code sent (100..599)
     double stallSeconds = 0.0;  ///< Stall: wall-clock seconds before serving
     std::string location;       ///< Redirect: where to
+    std::string text;           ///< Fail: the body sent
 
-    /// Reads "ok", "status:404", "stall:2.5", "garbage" or "redirect:URL"; nothing, with one
+    /// Reads "ok", "status:404", "stall:2.5", "garbage", "redirect:URL", "nofill" or
+    /// "fail:503:Ad server busy"; nothing, with one
     /// line in `error`, for anything else.
     static std::optional<EndpointMode> Parse(std::string_view text, std::string& error);
 };
@@ -85,9 +95,13 @@ public:
 
 private:
     void AddRoutes();
+    void AddAdRoutes();
     EndpointMode ModeOf(const std::string& path) const;
     void CountRequest(const std::string& path);
-    bool WaitStall(double seconds);  // false if stopped while waiting
+    bool WaitStall(double seconds);
+    // Answers a mode that is not about the content (status, redirect, no fill, failure); false
+    // when the route must serve.
+    bool AnswerByMode(const EndpointMode& mode, httplib::Response& res) const;  // false if stopped while waiting
 
     ServicesOptions options;
     std::unique_ptr<httplib::Server> server;

@@ -26,7 +26,9 @@ const char* kUsage =
     "  --host ADDRESS        address to listen on (default 127.0.0.1; keep it a loopback address)\n"
     "  --port N              port (default 0: any free port, printed at start)\n"
     "  --mode PATH=MODE      how PATH answers: ok, status:CODE, stall:SECONDS, garbage,\n"
-    "                        redirect:URL (repeatable; also POST /control/mode?path=P&mode=M)\n"
+    "                        redirect:URL, nofill, fail:CODE:TEXT (repeatable; also\n"
+    "                        POST /control/mode?path=P&mode=M). The ad networks' paths:\n"
+    "                        /admob/interstitial, /audience/interstitial\n"
     "  --http                plain HTTP instead of HTTPS\n"
     "  --write-banner FILE   write the sample banner as a PNG and exit\n"
     "  --help                this text\n"
@@ -118,7 +120,9 @@ int main(int argc, char** argv) {
     std::printf("port: %d\n", server.Port());
     if (!server.CertificatePath().empty()) std::printf("certificate: %s\n", server.CertificatePath().c_str());
     std::printf("origin: %s\n", server.Origin().c_str());
-    std::printf("play: racer --setting remoteConfigUrl=%s/config.json%s%s\n", server.Origin().c_str(),
+    std::printf("play: racer --setting remoteConfigUrl=%s/config.json --setting admobServer=%s/admob"
+                " --setting audienceNetworkServer=%s/audience%s%s\n",
+                server.Origin().c_str(), server.Origin().c_str(), server.Origin().c_str(),
                 server.CertificatePath().empty() ? "" : " --setting caBundle=", server.CertificatePath().c_str());
     std::fflush(stdout);
 
