@@ -3,6 +3,7 @@
 namespace racer {
 
 void AudienceNetworkInterstitialAd::Raise(Callback which, std::string error) {
+    if (!AnyoneListens()) return;  // its object's scene has gone
     auto self = shared_from_this();
     // The callback as installed now; the queue keeps the interstitial alive until it has run.
     std::function<void()> run;
