@@ -9,6 +9,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "race/Registration.h"
 #include "state/SavedStateKeys.h"
+#include "tests/ads/FakeAdNetworks.h"
 #include "tests/race/RaceSceneFixture.h"
 
 namespace racer {
@@ -205,6 +206,95 @@ TEST(RacePanelHooks, ButtonsBoundByRegisteredNamesCallTheHooks) {
     r.Run(1);
     EXPECT_EQ(r.f.engine.ActiveSceneName(), kMainMenuSceneName);
     EXPECT_FALSE(r.f.log.Contains("cannot call"));
+}
+
+// The race with both networks faked: the request's timing and the Audience Network replacement.
+struct NetworkRace : RaceSceneFixture {
+    InGameAds* ads = nullptr;
+    test::FakeAdMob adMob{f.engine};
+    test::FakeAudienceNetwork audienceNetwork{f.engine};
+    NetworkRace() {
+        ads = &root->AddComponent<InGameAds>();
+        f.engine.SetAdNetworks(&adMob, &audienceNetwork);
+        f.store.SetString(kGoogleAdsId, "app-1");
+        f.store.SetString(kGoogleInterstitial1, "unit-1");
+        f.store.SetString(kFacebookInterstitial1, "placement-1");
+    }
+    ~NetworkRace() { f.engine.SetAdNetworks(nullptr, nullptr); }
+    // Lines of the ad component only (the race logs its own).
+    std::vector<std::string> AdLines() const {
+        std::vector<std::string> out;
+        for (const std::string& line : f.log.Lines())
+            if (line == "unit-1" || line.rfind("Interstitial", 0) == 0 || line.rfind("Handle", 0) == 0) out.push_back(line);
+        return out;
+    }
+};
+
+TEST(InGameAdsRequest, InitialisesAfterATenthAndRequestsSixTenthsIntoTheRaceLoggingTheUnit) {
+    NetworkRace r;
+    r.Begin();
+    r.RunUntil([&] { return !r.adMob.calls.empty(); });
+    // Each wait ends in the first frame past it: a frame is 1.75 / 60 s of game time in a race.
+    EXPECT_NEAR(r.f.engine.Time().GameTime(), 0.1f, 0.035f);
+    EXPECT_EQ(r.adMob.calls, (std::vector<std::string>{"AdMob initialize app-1"}));
+    r.RunUntil([&] { return r.adMob.calls.size() > 1; });
+    EXPECT_NEAR(r.f.engine.Time().GameTime(), 0.6f, 0.07f);
+    EXPECT_EQ(r.adMob.calls, (std::vector<std::string>{"AdMob initialize app-1", "AdMob create unit-1", "AdMob load unit-1"}));
+    EXPECT_EQ(r.AdLines(), (std::vector<std::string>{"unit-1"}));
+    EXPECT_TRUE(r.audienceNetwork.calls.empty()) << "Audience Network only replaces a failed AdMob request";
+}
+
+TEST(InGameAdsRequest, AnAdMobFailureIsReplacedByAudienceNetworkShownTheMomentItLoads) {
+    NetworkRace r;
+    r.adMob.mode = test::FakeLoad::Fail;
+    r.audienceNetwork.mode = test::FakeLoad::Fill;
+    r.Begin();
+    r.RunUntil([&] { return r.audienceNetwork.Last() && r.audienceNetwork.Last()->shown > 0; });
+    EXPECT_LT(r.f.engine.Time().GameTime(), 0.8f) << "during the countdown, without a pause or the end";
+    EXPECT_TRUE(r.adMob.Last()->destroyed);
+    EXPECT_FALSE(r.ads->isLoaded);
+    EXPECT_FALSE(r.game->pause) << "it changes no race state";
+    r.audienceNetwork.Last()->PlayerCloses();
+    r.Run(2);
+    EXPECT_TRUE(r.audienceNetwork.Last()->disposed);
+
+    r.race->laps = 1;
+    r.RunCountdown();
+    r.Cross(r.startTrigger);
+    r.Run(30);
+    r.Cross(r.startTrigger);
+    ASSERT_TRUE(r.race->raceCompleted);
+    EXPECT_EQ(r.adMob.Last()->shown, 0) << "the end of the race shows none";
+    EXPECT_EQ(r.AdLines(), (std::vector<std::string>{"unit-1", "Interstitial ad loaded.", "Interstitial ad did close."}));
+}
+
+TEST(InGameAdsRequest, BothNetworksFailingLeaveTheRaceAlone) {
+    NetworkRace r;
+    r.adMob.mode = test::FakeLoad::Fail;
+    r.audienceNetwork.mode = test::FakeLoad::Fail;
+    r.audienceNetwork.failMessage = "Network error";
+    r.Begin();
+    r.Run(60);
+    EXPECT_EQ(r.AdLines(), (std::vector<std::string>{"unit-1", "Interstitial ad failed to load with error: Network error"}));
+    r.ads->PauseButtonAd();
+    EXPECT_TRUE(r.game->pause);
+}
+
+TEST(InGameAdsRequest, ALoadedAdMobAdvertisementServesThePauseAndThenNothingMore) {
+    NetworkRace r;
+    r.adMob.mode = test::FakeLoad::Fill;
+    r.Begin();
+    r.RunCountdown();
+    r.ads->PauseButtonAd();
+    EXPECT_EQ(r.adMob.Last()->shown, 1);
+    EXPECT_TRUE(r.game->pause);
+    r.Run(1);
+    r.adMob.Last()->PlayerCloses();
+    r.Run(1);
+    r.ads->PauseButtonAd();
+    EXPECT_FALSE(r.game->pause);
+    EXPECT_EQ(r.adMob.Last()->shown, 1);
+    EXPECT_EQ(r.AdLines(), (std::vector<std::string>{"unit-1", "HandleAdClosed event received"}));
 }
 
 }  // namespace
