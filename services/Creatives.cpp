@@ -9,6 +9,10 @@
 namespace racer::services {
 
 namespace {
+std::string EncodePng(int index);
+}  // namespace
+
+namespace {
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -66,14 +70,14 @@ std::vector<unsigned char> DrawCreative(int index) {
         for (int x = 0; x < kCreativeWidth; ++x) p.Put(x, y, grass);
     }
     // Kerbs, then tarmac over them, then the dashed centre line, all along the centre line.
-    constexpr int kSamples = 1400;
+    constexpr int kSamples = 480;
     for (int pass = 0; pass < 3; ++pass)
         for (int i = 0; i < kSamples; ++i) {
             float x, y;
             CentreLine(index, float(i) / kSamples, x, y);
-            if (pass == 0) p.Disc(x, y, 34.0f, (i / 14) % 2 ? Rgb{235, 235, 235} : Rgb{210, 30, 30});
+            if (pass == 0) p.Disc(x, y, 34.0f, (i / 5) % 2 ? Rgb{235, 235, 235} : Rgb{210, 30, 30});
             else if (pass == 1) p.Disc(x, y, 28.0f, Rgb{60, 60, 68});
-            else if ((i / 20) % 2 == 0) p.Disc(x, y, 2.5f, Rgb{240, 225, 120});
+            else if ((i / 7) % 2 == 0) p.Disc(x, y, 2.5f, Rgb{240, 225, 120});
         }
     // The start line and a car on it, seen from above, pointing along the track.
     float sx, sy, nx, ny;
@@ -106,6 +110,17 @@ std::vector<unsigned char> DrawCreative(int index) {
 }
 
 std::string CreativePng(int index) {
+    // Drawn once per process: every server start and every test shares them.
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < kCreativeCount; ++i) out.push_back(EncodePng(i));
+        return out;
+    }();
+    return files[std::size_t(std::clamp(index, 0, kCreativeCount - 1))];
+}
+
+namespace {
+std::string EncodePng(int index) {
     const auto pixels = DrawCreative(index);
     std::string out;
     stbi_write_png_to_func(
@@ -115,5 +130,7 @@ std::string CreativePng(int index) {
         &out, kCreativeWidth, kCreativeHeight, 4, pixels.data(), kCreativeWidth * 4);
     return out;
 }
+
+}  // namespace
 
 }  // namespace racer::services

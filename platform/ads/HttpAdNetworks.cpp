@@ -32,6 +32,15 @@ std::string PercentEncode(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // The server link: document, then picture.
 
+namespace {
+// An error status's body is the server's reason; without one, the status or transport error.
+std::string FailureText(const HttpRequest& request) {
+    std::string reason = net::PrintableText(request.ErrorBody());
+    while (!reason.empty() && (reason.back() == '?' || reason.back() == ' ')) reason.pop_back();
+    return reason.empty() ? request.Error() : reason;
+}
+}  // namespace
+
 AdServerLink::AdServerLink(Engine& engine, std::string network, std::string setting, std::string server)
     : engine(engine), network(std::move(network)), setting(std::move(setting)), server(std::move(server)) {
     while (!this->server.empty() && this->server.back() == '/') this->server.pop_back();
@@ -71,7 +80,7 @@ void AdServerLink::Advance(Load& load) {
             load.result.ok = true;
             load.result.picture = load.image->Image();
         } else {
-            load.result.error = "the advertisement's image did not arrive: " + load.image->Error();
+            load.result.error = "the advertisement's image did not arrive: " + FailureText(*load.image);
         }
         load.image.reset();
         return;
@@ -83,12 +92,7 @@ void AdServerLink::Advance(Load& load) {
         load.result.error = std::move(why);
         load.document.reset();
     };
-    if (!doc.Succeeded()) {
-        // An error status's body is the server's reason; without one, the status or transport error.
-        std::string reason = net::PrintableText(doc.ErrorBody());
-        while (!reason.empty() && (reason.back() == '?' || reason.back() == ' ')) reason.pop_back();
-        return fail(reason.empty() ? doc.Error() : reason);
-    }
+    if (!doc.Succeeded()) return fail(FailureText(doc));
     if (doc.Status() == 204) return fail("No fill");
     const auto json = nlohmann::json::parse(doc.Body(), nullptr, false);
     if (!json.is_object() || !json.contains("image") || !json["image"].is_string() || !json.contains("click") ||

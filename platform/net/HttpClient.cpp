@@ -59,9 +59,14 @@ struct HttpClient::Transfer {
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 400) {
-            // The body of an error is not wanted; stop rather than read on.
-            t.abortedOnStatus = true;
-            return 0;
+            // An error's body is wanted only as a short reason (an ad server's); past that, stop
+            // rather than read on.
+            if (bytes > kErrorBodyLimit - std::min(t.body.size(), kErrorBodyLimit)) {
+                t.abortedOnStatus = true;
+                return 0;
+            }
+            t.body.append(data, bytes);
+            return bytes;
         }
         if (IsRedirectStatus(status)) return bytes;  // a redirect's body is passed over
         if (bytes > t.limit - t.body.size()) {
@@ -174,7 +179,7 @@ void HttpClient::Finish(Transfer& t, int curlCode) {
     if (status >= 400) {
         // Whatever happened to an error's body, the status is what went wrong.
         error = "HTTP " + std::to_string(status);
-        if (!t.overLimit) r.errorBody = t.body;
+        r.errorBody = t.body.substr(0, std::min(t.body.size(), kErrorBodyLimit));
     } else if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
         error = "body larger than " + std::to_string(t.limit) + " bytes";
     } else if (code != CURLE_OK) {

@@ -41,6 +41,7 @@ enum class HttpBodyKind : std::uint8_t {
 
 inline constexpr std::size_t kDocumentBodyLimit = 256 * 1024;    ///< bytes
 inline constexpr std::size_t kImageBodyLimit = 4 * 1024 * 1024;  ///< bytes
+inline constexpr std::size_t kErrorBodyLimit = 1024;              ///< bytes of an error status's body kept
 inline constexpr int kMaxRedirects = 3;                           ///< redirects followed per request
 
 /// Trust and time limits of one client (tests make clients with their own CA and short limits).
@@ -75,8 +76,8 @@ public:
     /// The received body on success (the document's text as bytes, or the image file); empty
     /// otherwise.
     const std::string& Body() const { return body; }
-    /// The body that came with an error status (a server's reason, within the kind's limit);
-    /// empty otherwise.
+    /// The body that came with an error status (a server's reason), at most kErrorBodyLimit
+    /// bytes (a longer one is cut off there); empty otherwise.
     const std::string& ErrorBody() const { return errorBody; }
     /// The decoded picture of a successful image request; empty (0 x 0) otherwise.
     const DecodedImage& Image() const { return image; }
