@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "services/Certificate.h"
 #include "services/Creatives.h"
@@ -165,6 +166,11 @@ bool ServicesServer::Start(std::string& error) {
         stopping = false;
     }
     thread = std::thread([this] { server->listen_after_bind(); });
+    // A stop that comes before the listening loop has begun would be missed by it, and Stop()
+    // would wait for ever: return only once it runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server->is_running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
