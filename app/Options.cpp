@@ -26,6 +26,8 @@ std::string UsageText() {
            "  --script FILE         press buttons, set axes and wait, as the file says\n"
            "  --data-dir DIR        read scenes and data from DIR (default: ../share/racer/data\n"
            "                        from the program's folder, else data/ beside the program)\n"
+           "  --state-hash N        print a hash of every car's position, rotation and velocities\n"
+           "                        every N fixed steps and at the end (to compare two runs)\n"
            "  --help                this text\n";
 }
 
@@ -86,6 +88,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!needValue(i, a, v)) return std::nullopt;
             if (!ParseLong(v, n) || n <= 0) { error = "--frames needs a positive whole number, not \"" + v + "\""; return std::nullopt; }
             o.frames = n;
+        } else if (a == "--state-hash") {
+            long n = 0;
+            if (!needValue(i, a, v)) return std::nullopt;
+            if (!ParseLong(v, n) || n <= 0) { error = "--state-hash needs a positive whole number, not \"" + v + "\""; return std::nullopt; }
+            o.stateHashSteps = n;
         } else if (a == "--state-dir") {
             if (!needValue(i, a, o.stateDir)) return std::nullopt;
             if (o.stateDir.empty()) {

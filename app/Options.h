@@ -20,6 +20,7 @@ struct Options {
     bool dumpState = false;
     std::optional<float> maxSeconds;  ///< simulated seconds for a headless run
     std::optional<long> frames;       ///< frames to run, then stop
+    std::optional<long> stateHashSteps;  ///< print a hash of the cars' state every N fixed steps
     std::string stateDir;             ///< empty: the per-user data folder
     std::string dataDir;              ///< empty: the data folder found beside the program
     std::string scene;                ///< name or build index; empty: index 0

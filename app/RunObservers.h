@@ -14,6 +14,7 @@ class Engine;
 class Logger;
 class Scene;
 class ScriptRunner;
+class StateHashProbe;
 class Store;
 
 class RunObservers {
@@ -41,6 +42,7 @@ private:
     struct RaceWatch;
     std::unique_ptr<RaceWatch> race;
     std::unique_ptr<ScriptRunner> script;
+    StateHashProbe* hashProbe = nullptr;  // in `scene`, for --state-hash
 };
 
 /// Runs the game in a window; returns the exit code. Without a display it says so in one line.

@@ -58,6 +58,7 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--max-seconds", "soon"}, "--max-seconds needs a positive number"},
         {{"--frames", "-3"}, "--frames needs a positive whole number"},
+        {{"--state-hash", "0"}, "--state-hash needs a positive whole number"},
         {{"--set-state", "Credits"}, "--set-state needs KEY=int:V"},
         {{"--set-state", "Credits=int:lots"}, "not a 32-bit integer"},
         {{"--set-state", "Credits=int:99999999999"}, "not a 32-bit integer"},
@@ -85,7 +86,8 @@ TEST(CommandLine, HelpListsTheOptions) {
     auto r = RunRacer({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* opt : {"--headless", "--max-seconds", "--frames", "--state-dir", "--set-state", "--dump-state",
-                            "--scene", "--autopilot", "--window", "--safe-area"})
+                            "--scene", "--autopilot", "--window", "--safe-area",
+                            "--state-hash"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
