@@ -1,3 +1,5 @@
+// PhysicsWorld: construction, bodies, colliders and wheels, the ray-cast leaves that follow them,
+// and the step; trigger pairs, contacts and ray casts have files of their own.
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
 #include "platform/physics/DynamicsWorld.h"
-#include "platform/physics/ShapeOverlap.h"
-#include "platform/physics/ShapeRaycast.h"
 #include "platform/physics/TriangleGrid.h"
 
 namespace racer {
@@ -23,8 +23,6 @@ WorldBody* BodyOf(const btCollisionObject* o) {
     if (o->getUserIndex() == bt::kBodyObject) return static_cast<WorldBody*>(o->getUserPointer());
     return static_cast<WorldCollider*>(o->getUserPointer())->Body();
 }
-
-std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
 
 // Leaves of colliders on bodies are grown ahead of the body's motion by this many seconds of its
 // velocity, plus a margin, so that most steps only check that the box is still inside.
@@ -358,235 +356,6 @@ void PhysicsWorld::Step(float dt) {
     timings.triggers = micros(t1, t2);
     timings.simulation = micros(t2, t3);
     timings.contacts = micros(t3, t4);
-}
-
-OverlapShape PhysicsWorld::ShapeOf(const WorldCollider& c) const {
-    const btTransform t = ShapeTransform(c);
-    switch (c.shape) {
-        case ColliderShape::Box: return OverlapShape::Box(t, ToBt(c.halfExtents));
-        case ColliderShape::Sphere: return OverlapShape::Sphere(t.getOrigin(), c.radius);
-        case ColliderShape::Capsule: return OverlapShape::Capsule(t, c.radius, c.halfSegment, c.direction);
-        case ColliderShape::Mesh: break;
-    }
-    return OverlapShape::Mesh(t, *c.grid);
-}
-
-void PhysicsWorld::FindTriggerPairs() {
-    found.clear();
-    const btVector3 slop(kContactSlop, kContactSlop, kContactSlop);
-    for (auto& owned : bodies) {
-        WorldBody& b = *owned;
-        for (WorldCollider* c : b.colliders) {
-            if (!c->enabled || !c->usable) continue;
-            // A solid on a body is part of the body's shape, so only while the body is simulated.
-            if (!c->trigger && !(b.simulated && c->childIndex >= 0)) continue;
-            const OverlapShape self = ShapeOf(*c);
-            const btVector3 low = self.low - slop, high = self.high + slop;
-            auto test = [this, c, &self](WorldCollider* o) {
-                if (o->body == c->body || !o->enabled || !o->usable) return;
-                Pair p;
-                p.a = c->id < o->id ? c : o;
-                p.b = c->id < o->id ? o : c;
-                p.key = PairKey(p.a->id, p.b->id);
-                p.trigger = true;
-                p.witness = -1;
-                if (o->shape == ColliderShape::Mesh) {
-                    // Last step's triangle first (the pairs of last step are sorted by key).
-                    auto last = std::lower_bound(touching.begin(), touching.end(), p.key,
-                                                 [](const Pair& x, std::uint64_t key) { return x.key < key; });
-                    if (last != touching.end() && last->key == p.key) p.witness = last->witness;
-                }
-                if (!ShapesOverlap(self, ShapeOf(*o), kContactSlop, &p.witness)) return;
-                p.point = p.normal = p.relativeVelocity = glm::vec3(0.0f);
-                found.push_back(p);
-            };
-            // Every collider on a body meets the static trigger volumes; a trigger on a body also
-            // meets static solids and the other bodies' colliders (two triggers on two bodies
-            // find each other twice; UpdateContacts keeps one).
-            staticTriggers->ForEachOverlapping(low, high, test);
-            if (!c->trigger) continue;
-            staticSolids->ForEachOverlapping(low, high, test);
-            staticMeshes->ForEachOverlapping(low, high, test);
-            moving->ForEachOverlapping(low, high, test);
-        }
-    }
-}
-
-WorldCollider* PhysicsWorld::ResolveCollider(const btCollisionObject* o, int childIndex) const {
-    if (o->getUserIndex() == bt::kColliderObject) return static_cast<WorldCollider*>(o->getUserPointer());
-    const auto* b = static_cast<const WorldBody*>(o->getUserPointer());
-    if (childIndex >= 0 && childIndex < static_cast<int>(b->childColliders.size())) return b->childColliders[childIndex];
-    if (b->childColliders.size() == 1) return b->childColliders[0];
-    return nullptr;
-}
-
-void PhysicsWorld::UpdateContacts() {
-    const int count = dispatcher->getNumManifolds();
-    for (int i = 0; i < count; ++i) {
-        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-        const int n = m->getNumContacts();
-        if (n == 0) continue;
-        int best = 0;
-        for (int k = 1; k < n; ++k)
-            if (m->getContactPoint(k).getDistance() < m->getContactPoint(best).getDistance()) best = k;
-        const btManifoldPoint& pt = m->getContactPoint(best);
-        if (pt.getDistance() > kContactSlop) continue;
-        WorldCollider* c0 = ResolveCollider(m->getBody0(), pt.m_index0);
-        WorldCollider* c1 = ResolveCollider(m->getBody1(), pt.m_index1);
-        if (!c0 || !c1 || c0 == c1 || !c0->enabled || !c1->enabled) continue;
-        Pair p;
-        const bool swap = c1->id < c0->id;
-        p.a = swap ? c1 : c0;
-        p.b = swap ? c0 : c1;
-        p.key = PairKey(p.a->id, p.b->id);
-        p.trigger = c0->trigger || c1->trigger;
-        p.witness = -1;
-        p.point = p.normal = p.relativeVelocity = glm::vec3(0.0f);
-        if (!p.trigger) {
-            const btVector3 at = pt.getPositionWorldOnB();
-            // Bullet's normal points from body1 towards body0; ours from b towards a.
-            const btVector3 nB = pt.m_normalWorldOnB;
-            p.point = ToGlm(at);
-            p.normal = ToGlm(swap ? -nB : nB);
-            const glm::vec3 va = p.a->body ? p.a->body->PointVelocity(p.point) : glm::vec3(0.0f);
-            const glm::vec3 vb = p.b->body ? p.b->body->PointVelocity(p.point) : glm::vec3(0.0f);
-            p.relativeVelocity = vb - va;
-        }
-        found.push_back(p);
-    }
-    std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
-    found.erase(std::unique(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
-                found.end());
-
-    // Merge last step's pairs with this step's: both = persist, new = begin, gone = end.
-    events.clear();
-    std::size_t i = 0, j = 0;
-    auto emit = [this](ContactPhase phase, const Pair& p) {
-        WorldContact e;
-        e.phase = phase;
-        e.trigger = p.trigger;
-        e.a = p.a;
-        e.b = p.b;
-        if (phase != ContactPhase::End) {
-            e.point = p.point;
-            e.normal = p.normal;
-            e.relativeVelocity = p.relativeVelocity;
-        }
-        events.push_back(e);
-    };
-    while (i < touching.size() || j < found.size()) {
-        if (j == found.size() || (i < touching.size() && touching[i].key < found[j].key)) {
-            emit(ContactPhase::End, touching[i++]);
-        } else if (i == touching.size() || found[j].key < touching[i].key) {
-            emit(ContactPhase::Begin, found[j++]);
-        } else {
-            emit(ContactPhase::Persist, found[j]);
-            ++i;
-            ++j;
-        }
-    }
-    touching.swap(found);
-}
-
-// ---- ray casts ----
-
-struct PhysicsWorld::RayState {
-    btVector3 origin, dir;
-    btScalar maxDistance;
-    std::uint32_t mask;
-    bool hitTriggers;
-    const WorldBody* passThrough = nullptr;
-    WorldCollider* best = nullptr;
-    ShapeRayResult hit;
-    /// How far the ray still needs to look (m): the nearest hit so far, else its length.
-    btScalar Reach() const { return best ? hit.distance : maxDistance; }
-};
-
-void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
-    if (!c->enabled || !c->usable || !(q.mask & (1u << c->layer))) return;
-    if (c->trigger && !q.hitTriggers) return;
-    if (q.passThrough && c->body == q.passThrough) return;
-    const btScalar limit = q.Reach();
-    const btTransform t = ShapeTransform(*c);
-    ShapeRayResult r;
-    bool ok = false;
-    switch (c->shape) {
-        case ColliderShape::Box: ok = RayBox(t, ToBt(c->halfExtents), q.origin, q.dir, limit, r); break;
-        case ColliderShape::Sphere: ok = RaySphere(t, c->radius, q.origin, q.dir, limit, r); break;
-        case ColliderShape::Capsule:
-            ok = RayCapsule(t, c->radius, c->halfSegment, c->direction, q.origin, q.dir, limit, r);
-            break;
-        case ColliderShape::Mesh: {
-            ok = RayMesh(t, *c->grid, q.origin, q.dir, limit, r);
-            break;
-        }
-    }
-    if (ok && (!q.best || r.distance < q.hit.distance)) {
-        q.best = c;
-        q.hit = r;
-    }
-}
-
-namespace {
-
-bool MakeRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, btVector3& o, btVector3& d,
-             btScalar& length) {
-    const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0.0f)) return false;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
-    o = ToBt(origin);
-    d = ToBt(direction / len);
-    length = std::min(maxDistance, PhysicsWorld::kMaxRayDistance);
-    return true;
-}
-
-void Fill(const WorldCollider* c, const ShapeRayResult& r, const btVector3& o, const btVector3& d, RaycastHit& out) {
-    out.collider = const_cast<WorldCollider*>(c);
-    out.user = c->user;
-    out.distance = static_cast<float>(r.distance);
-    out.point = ToGlm(o + d * r.distance);
-    out.normal = ToGlm(r.normal);
-}
-
-}  // namespace
-
-bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough) const {
-    RayState q;
-    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
-    q.mask = layerMask;
-    q.hitTriggers = queriesHitTriggers;
-    q.passThrough = passThrough;
-    RaySegment ray(q.origin, q.dir, q.maxDistance);
-    auto visit = [this, &q](WorldCollider* c) {
-        TestRay(q, c);
-        return q.Reach();
-    };
-    // Cars first: a near hit there shortens the walks of the bigger trees.
-    for (const ColliderTree* tree : {moving.get(), staticSolids.get(), staticMeshes.get()})
-        if (tree->MayHold(layerMask)) tree->Walk(ray, visit);
-    if (q.hitTriggers && staticTriggers->MayHold(layerMask)) staticTriggers->Walk(ray, visit);
-    if (!q.best) return false;
-    Fill(q.best, q.hit, q.origin, q.dir, out);
-    return true;
-}
-
-bool PhysicsWorld::RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                 RaycastHit& out) const {
-    RayState q;
-    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
-    q.mask = ~0u;
-    q.hitTriggers = false;
-    RaySegment ray(q.origin, q.dir, q.maxDistance);
-    auto visit = [this, &q](WorldCollider* c) {
-        TestRay(q, c);
-        return q.Reach();
-    };
-    staticSolids->Walk(ray, visit);
-    staticMeshes->Walk(ray, visit);
-    if (!q.best) return false;
-    Fill(q.best, q.hit, q.origin, q.dir, out);
-    return true;
 }
 
 }  // namespace racer
