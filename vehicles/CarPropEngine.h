@@ -129,6 +129,11 @@ public:
     Routine BeginBlinking();          ///< flickers with body colliders off and gravity off for 1.2 s
 
 private:
+    static constexpr float kReverseSteerBonus = 20.0f; // degrees of extra lock while reversing
+    static constexpr float kReverseTurnBonus = 2.0f;
+
+    /// Slow speed, periodic save of the respawn point, stuck check; after each driving step.
+    void RecoveryChecks();
     void ContactBegins(const ContactReport& contact);
     void ContactEnds(const ContactReport& contact);
     void ContactPersists(const ContactReport& contact);
