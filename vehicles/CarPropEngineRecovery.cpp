@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/physics/RigidBody.h"
@@ -158,7 +159,7 @@ Routine CarPropEngine::BeginRespawnAtNextNode() {
         const Vec3 direction = faceTo->Position() - from;
         const Quat rotation = glm::dot(direction, direction) > 0.0f ? LookRotation(direction, kUp) : Object().Rotation();
         PlaceCar(from, rotation);
-        Log("respawned! at " + standOn->Name());
+        Log().Infof("respawned! at %s", standOn->Name().c_str());
     }
     currentSpeed = kRespawnSpeed;
     respawnTimer = kRespawnWait;
