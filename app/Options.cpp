@@ -14,8 +14,10 @@ std::string UsageText() {
            "  --state-dir DIR       keep the saved state in DIR (default: the per-user data folder)\n"
            "  --set-state KEY=TYPE:VALUE\n"
            "                        store a value before the run; TYPE is int, float or string;\n"
-           "                        repeatable; with nothing else to do the program writes and exits\n"
-           "  --dump-state          print every stored key with its type and value, then exit\n"
+           "                        repeatable; with nothing else to do the program writes and exits;\n"
+           "                        exits with status 1, saying why, if a value cannot be stored\n"
+           "  --dump-state          print every stored key with its type and value, then exit; only\n"
+           "                        reads (works while a game runs and on a read-only folder)\n"
            "  --scene NAME|INDEX    start from another scene of the build order\n"
            "  --autopilot           drive the player's car along its path (attract mode, benchmarks)\n"
            "  --screenshot FILE     in a window run, write a PNG of the last frame and exit (with\n"
@@ -28,7 +30,11 @@ std::string UsageText() {
            "                        from the program's folder, else data/ beside the program)\n"
            "  --state-hash N        print a hash of every car's position, rotation and velocities\n"
            "                        every N fixed steps and at the end (to compare two runs)\n"
-           "  --help                this text\n";
+           "  --quiet               keep the log off the terminal; it still goes to racer.log in the\n"
+           "                        state folder (at most two files of 1 MB: racer.log, racer.log.1)\n"
+           "  --help                this text\n"
+           "One racer runs per state folder: a second one on the same folder exits at once with\n"
+           "status 3 and one line.\n";
 }
 
 namespace {
@@ -78,6 +84,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--autopilot") o.autopilot = true;
         else if (a == "--dump-state") o.dumpState = true;
+        else if (a == "--quiet") o.quiet = true;
         else if (a == "--max-seconds") {
             float s = 0.0f;
             if (!needValue(i, a, v)) return std::nullopt;

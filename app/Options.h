@@ -18,6 +18,7 @@ struct Options {
     bool headless = false;
     bool autopilot = false;
     bool dumpState = false;
+    bool quiet = false;               ///< no log on the terminal (the log file keeps every line)
     std::optional<float> maxSeconds;  ///< simulated seconds for a headless run
     std::optional<long> frames;       ///< frames to run, then stop
     std::optional<long> stateHashSteps;  ///< print a hash of the cars' state every N fixed steps
