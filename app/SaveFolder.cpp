@@ -27,17 +27,15 @@ int OpenSaveFolder(const Options& o, Logger& log, SaveFolder& out) {
     std::string error;
     if (!dir.empty() && MakeStateFolder(dir, error)) {
         std::string reason;
-        switch (out.lock.Take(dir, reason)) {
-        case FolderLock::Outcome::Held: break;
-        case FolderLock::Outcome::Busy:
+        const FolderLock::Outcome lock = out.lock.Take(dir, reason);
+        if (lock == FolderLock::Outcome::Busy) {
+            // Before the log file: the game that holds the folder is writing it.
             std::fprintf(stderr, "racer: %s; close it first (--dump-state still reads it)\n", reason.c_str());
             return kExitFolderBusy;
-        case FolderLock::Outcome::Unlockable:
-            // Nothing can be written there anyway; the store will say so.
-            log.Info("saved state: cannot lock the folder (" + reason + ")");
-            break;
         }
         log.OpenFile(dir + "/racer.log");
+        // Nothing can be written there anyway (a read-only folder); the store will say so too.
+        if (lock == FolderLock::Outcome::Unlockable) log.Info("saved state: cannot lock the folder (" + reason + ")");
     }
     out.store = SqliteStore::Open(dir, log);
     return -1;
