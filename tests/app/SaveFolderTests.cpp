@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +218,107 @@ TEST_F(ProgramOnSmallDisk, AReadOnlyFilesystemShowsTheProgressAndSetStateFails) 
     EXPECT_EQ(Dump(dir), before);
     disk->SetReadOnly(false);
     EXPECT_EQ(Dump(dir), before);
+}
+
+// ---------------------------------------------------------------------------------------
+// Saves of another user, as the player meets them (root reads and writes anything, so the
+// program runs as another user here).
+
+struct AsOtherUser {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs racer as test::kOtherUid with standard output captured; nullopt-like exitCode -2 when
+// this process cannot change user.
+AsOtherUser RunRacerAsOtherUser(const std::vector<std::string>& args) {
+    AsOtherUser result;
+    if (geteuid() != 0) {
+        result.exitCode = -2;
+        return result;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(fds[1], 1);
+        dup2(null, 2);
+        if (setgroups(0, nullptr) != 0 || setgid(test::kOtherGid) != 0 || setuid(test::kOtherUid) != 0) _exit(126);
+        std::vector<std::string> copy = args;
+        std::string bin = RACER_BINARY;
+        std::vector<char*> argv{bin.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+struct OtherUsersSave : ::testing::Test {
+    Folder f;
+    std::string dir = f.dir + "/save";
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+        chmod(f.dir.c_str(), 0755);
+        ASSERT_EQ(RunRacer({"--state-dir", dir, "--set-state", "CreditsTotal=int:7777", "--set-state",
+                            "BestLapTimeLevel1=float:37.5"})
+                      .exitCode,
+                  0);
+        fs::remove(dir + "/racer.log");
+        fs::remove(dir + "/racer.lock");
+        for (const std::string& path : {dir, dir + "/state.db"}) chown(path.c_str(), test::kOtherUid, test::kOtherGid);
+    }
+};
+
+TEST_F(OtherUsersSave, AFileTheyCannotReadIsNeverMovedAside) {
+    chown((dir + "/state.db").c_str(), 0, 0);
+    chmod((dir + "/state.db").c_str(), 0400);
+    const std::string bytes = ReadBytes(dir + "/state.db");
+    for (const auto& args : {std::vector<std::string>{"--state-dir", dir, "--dump-state"}, RaceArgs(dir)}) {
+        const auto run = RunRacerAsOtherUser(args);
+        EXPECT_EQ(run.exitCode, 0);
+    }
+    EXPECT_FALSE(AnyMovedAside(dir));
+    EXPECT_TRUE(ReadBytes(dir + "/state.db") == bytes);
+    EXPECT_EQ(Dump(dir)["CreditsTotal"], "int:7777");
+}
+
+TEST_F(OtherUsersSave, ForeignWalAndShmLeaveTheProgressShownAndTheSaveUntouched) {
+    // A killed game of root's left its -wal and -shm, root's own, beside the player's file.
+    const pid_t pid = StartRacer({"--headless", "--autopilot", "--quiet", "--scene", "Race", "--state-dir", dir});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (!fs::exists(dir + "/state.db-shm")) GTEST_SKIP() << "the killed game left no -shm";
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string path = dir + "/state.db" + suffix;
+        chown(path.c_str(), 0, 0);
+        chmod(path.c_str(), 0600);
+    }
+    chown((dir + "/racer.lock").c_str(), test::kOtherUid, test::kOtherGid);
+    chown((dir + "/racer.log").c_str(), test::kOtherUid, test::kOtherGid);
+    const std::string bytes = ReadBytes(dir + "/state.db");
+
+    const auto dump = RunRacerAsOtherUser({"--state-dir", dir, "--dump-state"});
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_NE(dump.out.find("CreditsTotal=int:7777"), std::string::npos) << dump.out;
+    const auto race = RunRacerAsOtherUser(RaceArgs(dir));
+    EXPECT_EQ(race.exitCode, 0);
+    EXPECT_EQ(test::SummaryValue(race.out, "credits_before"), "7777");
+    EXPECT_FALSE(AnyMovedAside(dir));
+    EXPECT_TRUE(ReadBytes(dir + "/state.db") == bytes);
+    EXPECT_EQ(Dump(dir)["CreditsTotal"], "int:7777");
 }
 
 // ---------------------------------------------------------------------------------------
