@@ -13,7 +13,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 
 namespace racer {
 

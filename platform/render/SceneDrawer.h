@@ -1,8 +1,8 @@
 #pragma once
 // Draws a scene's 3D world with the renderer: every active MeshRenderer with its object's world
 // transform (generated meshes uploaded once, by meshVersion; built-in shapes made once per shape
-// and size), brake lamps (lit while their object is shown), tyre smoke and skid marks from the
-// scene's WheelEffectsPool, and trees beside the circuits; seen from the scene's camera (the
+// and size), lamps (components that are a Lamp: lit while their object is shown), smoke and skid
+// marks from the scene's EffectParticleSource system, and trees beside the circuits; seen from the scene's camera (the
 // first active SceneCamera) with one sun, fog and the engine's quality level.
 //
 // Per frame: Collect (CPU only: the camera and the draw list, into reused buffers) and Submit
@@ -26,7 +26,7 @@
 
 namespace racer {
 
-class BrakeLight;
+class Lamp;
 class SceneObject;
 class Logger;
 class MeshRenderer;
@@ -83,7 +83,7 @@ private:
     };
 
     void CollectObject(const SceneObject& object, const glm::mat4& parent);
-    void AddLamp(const glm::mat4& model, const BrakeLight& light, bool lit);
+    void AddLamp(const glm::mat4& model, const Lamp& light, bool lit);
     void AddEffects(const Scene& scene);
     void AddTrees();
     void PlaceScenery(const Scene& scene);

@@ -1,7 +1,7 @@
 #pragma once
-// Where editor-style drawing goes (node paths, sensor rays, wheel contacts): lines and wire
-// spheres in world space. A window build hands components a drawer that renders them; headless
-// runs have none, so the drawing hooks cost nothing there.
+// Where debug drawing goes (node paths, sensor rays, trigger volumes): lines and wire spheres
+// in world space. The window's renderer implements it; headless runs have none, so the drawing
+// hooks cost nothing there.
 #include "platform/core/Math.h"
 
 namespace racer {
