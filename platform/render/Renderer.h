@@ -150,6 +150,20 @@ private:
         int instanceCount;
     };
 
+    // What a frame is seen through (the camera's and the sun's projections); in the .cpp.
+    struct FrameView;
+
+    // The passes of EndFrame, in order.
+    FrameView MakeFrameView() const;
+    void FitShadowLight(FrameView& view) const;
+    void SortDrawList(const FrameView& view);
+    void UploadInstances();
+    void ClearMainTarget();
+    void UseMeshProgram(const FrameView& view);
+    void DrawTranslucentPass();
+    void ResolveToWindow();
+    void ReportGlErrorOnce();
+
     const Mesh* Find(MeshHandle handle) const;
     void PrepareTargets();
     void ReleaseTargets();
