@@ -1,8 +1,11 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/core/DebugDraw.h"
 
 namespace racer {
 
@@ -32,6 +35,8 @@ std::string UsageText() {
            "                        every N fixed steps and at the end (to compare two runs)\n"
            "  --quiet               keep the log off the terminal; it still goes to racer.log in the\n"
            "                        state folder (at most two files of 1 MB: racer.log, racer.log.1)\n"
+           "  --debug-draw LIST     in a window run, start with debug drawing on: a comma list of\n"
+           "                        paths, rays, triggers, or all; F3 switches it off and on\n"
            "  --help                this text\n"
            "One racer runs per state folder: a second one on the same folder exits at once with\n"
            "status 3 and one line.\n";
@@ -44,6 +49,22 @@ bool ParseFloat(const std::string& s, float& out) {
     if (s.empty() || *end != '\0' || !std::isfinite(v)) return false;
     out = v;
     return true;
+}
+// "paths,rays" -> the layers' bits; 0 on an unknown name.
+std::uint32_t ParseDebugLayers(const std::string& list) {
+    std::uint32_t layers = 0;
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        const std::string name = list.substr(begin, end - begin);
+        if (name == "paths") layers |= kDebugDrawPaths;
+        else if (name == "rays") layers |= kDebugDrawRays;
+        else if (name == "triggers") layers |= kDebugDrawTriggers;
+        else if (name == "all") layers |= kDebugDrawAll;
+        else return 0;
+        begin = end + 1;
+    }
+    return layers;
 }
 bool ParseLong(const std::string& s, long& out) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -111,6 +132,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!needValue(i, a, o.dataDir)) return std::nullopt;
         } else if (a == "--scene") {
             if (!needValue(i, a, o.scene)) return std::nullopt;
+        } else if (a == "--debug-draw") {
+            std::string v;
+            if (!needValue(i, a, v)) return std::nullopt;
+            o.debugDraw = ParseDebugLayers(v);
+            if (o.debugDraw == 0) {
+                error = "--debug-draw needs a comma list of paths, rays, triggers or all, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             if (!needValue(i, a, o.screenshot)) return std::nullopt;
         } else if (a == "--window") {

@@ -1,6 +1,7 @@
 #pragma once
 // The racer command line.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct Options {
     int windowWidth = 1280;           ///< window size in screen coordinates
     int windowHeight = 720;
     std::array<int, 4> safeArea{};    ///< pixels in from the left, top, right and bottom sides
+    std::uint32_t debugDraw = 0;      ///< DebugDrawLayer bits shown from the start (window runs)
 };
 
 /// Parses argv; on a bad argument returns nothing and sets `error` to one line.

@@ -62,6 +62,7 @@ int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log
     Clock& clock = recording ? static_cast<Clock&>(simulated) : static_cast<Clock&>(steady);
 
     Engine engine(log, store, clock);
+    if (o.debugDraw) engine.Settings().debugDraw = engine.Settings().debugDrawChoice = o.debugDraw;
     engine.SetSceneProvider(&order);
     auto prepared = order.Prepare(firstScene);
     auto scene = prepared ? order.Build(engine, firstScene, prepared) : nullptr;

@@ -1,6 +1,6 @@
 // The opponent's set-up and its fixed step; the driving cycle, recovery and the blinking spell
 // after a respawn live in CarPropEngineDriving.cpp, CarPropEngineRecovery.cpp and
-// CarPropEngineBlinking.cpp.
+// CarPropEngineBlinking.cpp, the sensor rays' debug drawing in CarPropEngineDrawing.cpp.
 #include "vehicles/CarPropEngine.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
-#include "platform/core/DebugDraw.h"
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/PhysicsWheel.h"
@@ -39,7 +39,16 @@ struct CarPropEngine::SensorHit {
 };
 
 CarPropEngine::HitKind CarPropEngine::CastSensor(const Vec3& start, const Vec3& direction, float length,
-                                                 SensorHit& hit) const {
+                                                 SensorHit& hit) {
+    const HitKind kind = CastSensorRay(start, direction, length, hit);
+    if (drawingRays && drawnRayCount < static_cast<int>(drawnRays.size()))
+        drawnRays[drawnRayCount++] = DrawnRay{start, kind == HitKind::None ? start + direction * length : hit.point,
+                                              kind != HitKind::None};
+    return kind;
+}
+
+CarPropEngine::HitKind CarPropEngine::CastSensorRay(const Vec3& start, const Vec3& direction, float length,
+                                                    SensorHit& hit) const {
     SceneRaycastHit result;
     // The wide rays reach back past the nose and through the car's own body: its colliders are
     // looked through, so what lies beside the car is still seen.
@@ -56,9 +65,8 @@ CarPropEngine::HitKind CarPropEngine::CastSensor(const Vec3& start, const Vec3& 
     return HitKind::Obstacle;
 }
 
-void CarPropEngine::ObstacleSeen(const Vec3& start, const SensorHit& hit) {
+void CarPropEngine::ObstacleSeen(const Vec3& /*start*/, const SensorHit& /*hit*/) {
     avoiding = true;
-    if (sensorDraw) sensorDraw->DrawLine(start, hit.point);
 }
 
 void CarPropEngine::BrakingCheck(float hitDistance) {
@@ -81,6 +89,8 @@ void CarPropEngine::Sensors() {
     }
 
     const Vec3 origin = car.Position() + forward * frontSensorPosition.z + up * frontSensorPosition.y;
+    drawingRays = (Engine().Settings().debugDraw & kDebugDrawRays) != 0;
+    drawnRayCount = 0;
     avoiding = false;
     isBraking = false;
     float avoid = 0.0f;

@@ -1,10 +1,23 @@
 #pragma once
-// Where debug drawing goes (node paths, sensor rays, trigger volumes): lines and wire spheres
-// in world space. The window's renderer implements it; headless runs have none, so the drawing
-// hooks cost nothing there.
+// Debug drawing: node paths, sensor rays and trigger volumes as lines and wire spheres in world
+// space, shown in the window behind F3 (off by default). The window's scene drawer implements
+// DebugDraw and, once per drawn frame while a layer is on, asks every active DebugDrawn
+// component of that layer to draw. Headless runs and windows with it off never call anything,
+// and components that gather what they draw in their steps (the sensor rays) do so only while
+// their layer is on (EngineSettings::debugDraw), so it costs nothing otherwise.
+#include <cstdint>
+
 #include "platform/core/Math.h"
 
 namespace racer {
+
+/// The layers of debug drawing, as bits of EngineSettings::debugDraw.
+enum DebugDrawLayer : std::uint32_t {
+    kDebugDrawPaths = 1u << 0,     ///< node paths: lines from node to node, back to node 0
+    kDebugDrawRays = 1u << 1,      ///< the opponents' sensor rays, coloured by hit or miss
+    kDebugDrawTriggers = 1u << 2,  ///< trigger colliders as wireframes
+    kDebugDrawAll = kDebugDrawPaths | kDebugDrawRays | kDebugDrawTriggers,
+};
 
 class DebugDraw {
 public:
@@ -13,6 +26,16 @@ public:
     virtual void SetColor(const Vec4& color) = 0;
     virtual void DrawLine(const Vec3& from, const Vec3& to) = 0;
     virtual void DrawWireSphere(const Vec3& centre, float radius) = 0;
+};
+
+/// A component that shows something in debug drawing.
+class DebugDrawn {
+public:
+    virtual ~DebugDrawn() = default;
+    /// The one layer (a DebugDrawLayer bit) it draws in.
+    virtual std::uint32_t DebugDrawLayerOf() const = 0;
+    /// Draws this frame's picture; called only while its layer is on.
+    virtual void DrawDebug(DebugDraw& draw) = 0;
 };
 
 }  // namespace racer

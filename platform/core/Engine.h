@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop and the services components reach through their scene: time, log, saved
 // state, input axes, scene management and the engine-wide settings the front end applies.
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Log.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
@@ -54,6 +56,10 @@ private:
 struct EngineSettings {
     bool audioPaused = false;  ///< the whole audio output paused
     int qualityLevel = 2;      ///< 0 low, 1 medium, 2 high
+    /// DebugDrawLayer bits drawn now (the window's F3 and --debug-draw); 0: none, and always 0 headless.
+    std::uint32_t debugDraw = 0;
+    /// The layers F3 switches on (--debug-draw chooses them; all by default).
+    std::uint32_t debugDrawChoice = kDebugDrawAll;
 };
 
 class Engine {

@@ -81,6 +81,24 @@ void main() {
 }
 )";
 
+// Debug lines: a colour per vertex, unlit, drawn over the scene.
+constexpr const char* kLineVertexShader = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kLineFragmentShader = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
 constexpr const char* kMeshFragmentShader = R"(
 in vec3 vBase;
 in vec3 vSun;
@@ -211,7 +229,8 @@ bool Renderer::Init(Logger& logger) {
     }
     meshProgram = CompileProgram("mesh", kMeshVertexShader, kMeshFragmentShader, logger);
     shadowProgram = CompileProgram("shadow", kShadowVertexShader, kShadowFragmentShader, logger);
-    if (meshProgram == 0 || shadowProgram == 0) {
+    lineProgram = CompileProgram("line", kLineVertexShader, kLineFragmentShader, logger);
+    if (meshProgram == 0 || shadowProgram == 0 || lineProgram == 0) {
         Shutdown();
         return false;
     }
@@ -227,6 +246,7 @@ bool Renderer::Init(Logger& logger) {
     uniforms.shadowMap = glGetUniformLocation(meshProgram, "uShadowMap");
     uniforms.shadowTexel = glGetUniformLocation(meshProgram, "uShadowTexel");
     shadowViewProjection = glGetUniformLocation(shadowProgram, "uViewProjection");
+    lineViewProjection = glGetUniformLocation(lineProgram, "uViewProjection");
     glUseProgram(meshProgram);
     glUniform1i(uniforms.shadowMap, 0);
     glUseProgram(0);
@@ -236,6 +256,20 @@ bool Renderer::Init(Logger& logger) {
     instanceBufferBytes = 256 * sizeof(Instance);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBufferBytes), nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glGenVertexArrays(1, &lineVertexArray);
+    glGenBuffers(1, &lineBuffer);
+    glBindVertexArray(lineVertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<const void*>(offsetof(LineVertex, position)));
+    glEnableVertexAttribArray(kColor);
+    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<const void*>(offsetof(LineVertex, color)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    lineBufferBytes = 0;
 
     // The shadow sampler always has a depth texture behind it, even with shadows off, so
     // no driver sees a shadow sampler on an incomplete unit.
@@ -274,10 +308,17 @@ void Renderer::Shutdown() {
     if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
     instanceBuffer = 0;
     instanceBufferBytes = 0;
+    if (lineBuffer) glDeleteBuffers(1, &lineBuffer);
+    if (lineVertexArray) glDeleteVertexArrays(1, &lineVertexArray);
+    lineBuffer = 0;
+    lineVertexArray = 0;
+    lineBufferBytes = 0;
     if (meshProgram) glDeleteProgram(meshProgram);
     if (shadowProgram) glDeleteProgram(shadowProgram);
+    if (lineProgram) glDeleteProgram(lineProgram);
     meshProgram = 0;
     shadowProgram = 0;
+    lineProgram = 0;
     inFrame = false;
 }
 
@@ -489,6 +530,7 @@ void Renderer::BeginFrame(const Camera& frameCamera, const Environment& frameEnv
     environment = frameEnvironment;
     viewport = viewportSize;
     items.clear();
+    lines.clear();
     stats = RenderStats{};
     inFrame = true;
 }
@@ -496,6 +538,12 @@ void Renderer::BeginFrame(const Camera& frameCamera, const Environment& frameEnv
 void Renderer::Submit(const DrawItem& item) {
     if (!inFrame) return;
     items.push_back(item);
+}
+
+void Renderer::SubmitLine(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color) {
+    if (!inFrame) return;
+    lines.push_back(LineVertex{from, color});
+    lines.push_back(LineVertex{to, color});
 }
 
 void Renderer::BuildBatches(const std::vector<uint64_t>& keys, std::vector<Batch>& batches, GLint firstInstance) {
@@ -591,6 +639,7 @@ void Renderer::EndFrame() {
     UseMeshProgram(view);
     DrawBatches(opaqueBatches, true);
     DrawTranslucentPass();
+    DrawLinePass(view);
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
@@ -728,6 +777,25 @@ void Renderer::DrawTranslucentPass() {
     DrawBatches(translucentBatches, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void Renderer::DrawLinePass(const FrameView& view) {
+    stats.lines = static_cast<int>(lines.size() / 2);
+    if (lines.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    const size_t bytes = lines.size() * sizeof(LineVertex);
+    if (bytes > lineBufferBytes) {
+        lineBufferBytes = std::max(bytes, lineBufferBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineBufferBytes), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lines.data());
+    // Over everything, so a ray or a trigger inside the road or a car still shows.
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(lineProgram);
+    glUniformMatrix4fv(lineViewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glBindVertexArray(lineVertexArray);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size()));
+    glEnable(GL_DEPTH_TEST);
 }
 
 void Renderer::ResolveToWindow() {

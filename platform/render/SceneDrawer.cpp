@@ -102,6 +102,8 @@ void SceneDrawer::Collect(const Scene& drawn, glm::ivec2 framebufferPixels) {
     }
 
     items.clear();
+    debugLines.lines.clear();
+    debugLayers = drawn.Engine().Settings().debugDraw;
     cameraFound = false;
     const glm::mat4 identity(1.0f);
     for (const auto& root : drawn.Roots()) CollectObject(*root, identity);
@@ -116,6 +118,7 @@ void SceneDrawer::Submit() {
     renderer.SetQualityLevel(quality);
     renderer.BeginFrame(camera, environment, viewport);
     for (const DrawItem& item : items) renderer.Submit(item);
+    for (const DebugLine& line : debugLines.lines) renderer.SubmitLine(line.from, line.to, line.color);
     renderer.EndFrame();
 }
 
@@ -150,7 +153,35 @@ void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& pare
             AddLamp(model, *lamp, true);
         }
     }
+    if (debugLayers != 0) CollectDebugDrawing(object);
     for (const auto& child : object.Children()) CollectObject(*child, model);
+}
+
+void SceneDrawer::CollectDebugDrawing(const SceneObject& object) {
+    for (const auto& c : object.Components()) {
+        if (!c->IsEnabled()) continue;
+        if (auto* drawn = dynamic_cast<DebugDrawn*>(c.get()); drawn && (drawn->DebugDrawLayerOf() & debugLayers)) {
+            debugLines.SetColor(Vec4(1.0f));
+            drawn->DrawDebug(debugLines);
+        }
+    }
+}
+
+void SceneDrawer::LineCollector::DrawWireSphere(const Vec3& centre, float radius) {
+    // Three great circles, one round each axis.
+    constexpr int kSegments = 16;
+    for (int axis = 0; axis < 3; ++axis) {
+        Vec3 previous{0.0f};
+        for (int i = 0; i <= kSegments; ++i) {
+            const float a = glm::two_pi<float>() * static_cast<float>(i) / kSegments;
+            Vec3 p(0.0f);
+            p[(axis + 1) % 3] = std::cos(a) * radius;
+            p[(axis + 2) % 3] = std::sin(a) * radius;
+            p += centre;
+            if (i > 0) DrawLine(previous, p);
+            previous = p;
+        }
+    }
 }
 
 void SceneDrawer::AddLamp(const glm::mat4& model, const Lamp& light, bool lit) {
