@@ -171,3 +171,61 @@ TEST_F(SceneDrawerTest, SmokeAndSkidMarksComeFromTheScenesParticleSource) {
 
 }  // namespace
 }  // namespace racer
+
+namespace racer {
+namespace {
+
+// A red patch of 200 horizontal debug lines round the origin, in the paths layer.
+class TestPathDrawing final : public Component, public DebugDrawn {
+public:
+    std::uint32_t DebugDrawLayerOf() const override { return kDebugDrawPaths; }
+    void DrawDebug(DebugDraw& draw) override {
+        draw.SetColor(Vec4(1.0f, 0.0f, 0.0f, 1.0f));
+        for (int i = 0; i < 200; ++i) {
+            const float y = -0.5f + 0.005f * static_cast<float>(i);
+            draw.DrawLine(Vec3(-0.5f, y, 0.0f), Vec3(0.5f, y, 0.0f));
+        }
+    }
+};
+
+TEST_F(SceneDrawerTest, DebugLinesAreDrawnOverTheSceneOnlyForTheLayersTurnedOn) {
+    SceneObject& marker = scene->CreateObject("Marker");
+    auto& drawing = marker.AddComponent<TestPathDrawing>();
+    // Behind a box: the lines still show, drawn over everything.
+    SceneObject& wall = scene->CreateObject("Wall");
+    wall.SetPosition(Vec3(0.0f, 0.0f, -2.0f));
+    auto& box = wall.AddComponent<MeshRenderer>();
+    box.shape = "box";
+    box.size = Vec3(4.0f, 4.0f, 0.2f);
+    box.tint = Vec4(0.0f, 0.0f, 1.0f, 1.0f);
+    Begin();
+    EngineSettings& settings = f.engine.Settings();
+
+    struct Case {
+        std::uint32_t layers;
+        bool enabled;
+        bool drawn;
+    };
+    for (const Case c : {Case{0, true, false}, Case{kDebugDrawTriggers | kDebugDrawRays, true, false},
+                         Case{kDebugDrawPaths, false, false}, Case{kDebugDrawPaths, true, true},
+                         Case{kDebugDrawAll, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "layers " << c.layers << " enabled " << c.enabled);
+        settings.debugDraw = c.layers;
+        drawing.SetEnabled(c.enabled);
+        DrawFrame();
+        const Rgb centre = At(Vec3(0.0f));
+        if (c.drawn) {
+            EXPECT_EQ(drawer->DebugLines().size(), 200u);
+            EXPECT_EQ(renderer.Stats().lines, 200);
+            EXPECT_GT(centre.r, 200) << centre;
+            EXPECT_LT(centre.b, 60) << centre;
+        } else {
+            EXPECT_TRUE(drawer->DebugLines().empty());
+            EXPECT_EQ(renderer.Stats().lines, 0);
+            EXPECT_GT(centre.b, centre.r) << "the wall " << centre;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace racer
