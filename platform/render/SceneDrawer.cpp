@@ -128,7 +128,7 @@ void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& pare
         // A lamp that is off is hidden by switching its object off; it still sits in place, dark.
         for (const auto& c : object.Components())
             if (c->IsEnabled())
-                if (const auto* lamp = dynamic_cast<const Lamp*>(c.get())) AddLamp(model, *lamp, false);
+                if (const Lamp* lamp = AsLamp(*c)) AddLamp(model, *lamp, false);
         return;
     }
     for (const auto& c : object.Components()) {
@@ -149,7 +149,7 @@ void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& pare
                                   ? lens.farClip
                                   : camera.nearPlane * 1000.0f;
             cameraFound = true;
-        } else if (const auto* lamp = dynamic_cast<const Lamp*>(c.get())) {
+        } else if (const Lamp* lamp = AsLamp(*c)) {
             AddLamp(model, *lamp, true);
         }
     }
@@ -182,6 +182,14 @@ void SceneDrawer::LineCollector::DrawWireSphere(const Vec3& centre, float radius
             previous = p;
         }
     }
+}
+
+const Lamp* SceneDrawer::AsLamp(const Component& c) {
+    // Whether a type is a lamp is asked once per type, not once per component and frame.
+    const ComponentType* type = &c.Type();
+    auto [it, added] = lampTypes.try_emplace(type, false);
+    if (added) it->second = dynamic_cast<const Lamp*>(&c) != nullptr;
+    return it->second ? dynamic_cast<const Lamp*>(&c) : nullptr;
 }
 
 void SceneDrawer::AddLamp(const glm::mat4& model, const Lamp& light, bool lit) {

@@ -28,6 +28,8 @@
 
 namespace racer {
 
+class Component;
+struct ComponentType;
 class Lamp;
 class SceneObject;
 class Logger;
@@ -105,6 +107,7 @@ private:
 
     void CollectObject(const SceneObject& object, const glm::mat4& parent);
     void CollectDebugDrawing(const SceneObject& object);
+    const Lamp* AsLamp(const Component& component);
     void AddLamp(const glm::mat4& model, const Lamp& light, bool lit);
     void AddEffects(const Scene& scene);
     void AddTrees();
@@ -121,6 +124,7 @@ private:
     std::unordered_map<const MeshRenderer*, RendererCache> rendererCache;
     std::unordered_map<const MeshData*, Upload> uploads;
     std::vector<ShapeMesh> shapes;
+    std::unordered_map<const ComponentType*, bool> lampTypes;  // component type -> is a Lamp
 
     // Meshes of the drawer's own (kept across scenes).
     MeshHandle lampMesh;
