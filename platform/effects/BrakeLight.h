@@ -1,7 +1,7 @@
 #pragma once
 // A brake light: a lamp the scene drawer shows lit while its object is shown and dark while it is
 // hidden. The car's user control shows and hides the objects; this component only says how the
-// light looks.
+// light looks. (Effects sits above render: the drawer knows lamps, not brake lights.)
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Math.h"

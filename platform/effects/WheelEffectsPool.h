@@ -1,7 +1,8 @@
 #pragma once
 // The scene's tyre smoke particles and skid-mark segments, in fixed-size rings so emitting never
-// allocates: when a ring is full the oldest entry is reused. The renderer draws what is alive;
-// (through EffectParticleSource); headless runs keep the same state, so tests and benchmarks see what a player would.
+// allocates: when a ring is full the oldest entry is reused. The renderer draws what is alive,
+// through its EffectParticleSource (effects sits above render, so render knows nothing of this
+// pool); headless runs keep the same state, so tests and benchmarks see what a player would.
 #include <array>
 #include <cstdint>
 
