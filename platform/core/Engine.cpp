@@ -13,6 +13,18 @@ Engine::~Engine() {
     retired.clear();
 }
 
+void Engine::AddFrameService(FrameService& service) {
+    if (std::find(services.begin(), services.end(), &service) != services.end()) return;
+    services.push_back(&service);
+}
+
+void Engine::RemoveFrameService(FrameService& service) {
+    auto it = std::find(services.begin(), services.end(), &service);
+    if (it == services.end()) return;
+    if (pollingServices) *it = nullptr;
+    else services.erase(it);
+}
+
 void Engine::SetActiveScene(std::unique_ptr<Scene> scene) { SwitchTo(std::move(scene)); }
 
 void Engine::SwitchTo(std::unique_ptr<Scene> scene) {
@@ -123,6 +135,13 @@ void Engine::RunFrame(float realSeconds) {
     const float gameDelta = std::min(realSeconds * time.timeScale, kMaxFrameGameSeconds);
     time.gameDelta = gameDelta;
     time.gameTime += gameDelta;
+
+    pollingServices = true;
+    for (std::size_t i = 0; i < services.size(); ++i)
+        if (services[i]) services[i]->PollFrame();
+    pollingServices = false;
+    std::erase(services, nullptr);
+    mainThread.RunPending();
 
     if (active) {
         // Fixed steps catch up with the game time the frame advanced, at most a few per frame.

@@ -12,6 +12,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DebugDraw.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThreadQueue.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -50,6 +51,14 @@ private:
     bool failed = false;
     long requestedFrame = 0;
     std::shared_ptr<void> result;
+};
+
+/// Something polled once a frame on the main thread, at the start of the frame (the HTTP
+/// client's transfers). Register with Engine::AddFrameService; remove before it is destroyed.
+class FrameService {
+public:
+    virtual ~FrameService() = default;
+    virtual void PollFrame() = 0;
 };
 
 /// Engine-wide switches that game code sets and the front end applies.
@@ -95,10 +104,24 @@ public:
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
 
+    /// Other threads hand work to the main thread here; see RunFrame for when it runs.
+    MainThreadQueue& MainThread() { return mainThread; }
+    /// Polled every frame from now on, in the order added; adding one twice adds it once.
+    /// Safe to call from a service's own PollFrame (a removed service is not polled again).
+    void AddFrameService(FrameService& service);
+    void RemoveFrameService(FrameService& service);
+
     /// Called after the late-frame hooks, where the window draws; empty when headless.
     void SetFrameRenderer(std::function<void(Scene&)> renderer) { frameRenderer = std::move(renderer); }
 
-    /// Runs one frame of the given real duration (see ARCHITECTURE: fixed steps, then frame).
+    /// Runs one frame of the given real duration:
+    ///   1. the clocks advance (frame count, real and game time);
+    ///   2. the frame services poll, then the main-thread queue runs what other threads posted
+    ///      (so a completion seen by a poll or posted before the frame is visible to every hook
+    ///      of this frame);
+    ///   3. the fixed steps that catch up with the game time;
+    ///   4. the frame hooks and routines, late frame hooks, drawing, end-of-frame routines;
+    ///   5. a scene load asked for during the frame takes effect.
     void RunFrame(float realSeconds);
     /// Runs one frame timed by the engine's clock.
     void RunFrame() { RunFrame(clock.NextFrameSeconds()); }
@@ -130,6 +153,9 @@ private:
     int pendingLoad = -1;
     std::shared_ptr<SceneLoadOperation> backgroundLoad;
     std::function<void(Scene&)> frameRenderer;
+    MainThreadQueue mainThread;
+    std::vector<FrameService*> services;  // null where one was removed during a poll
+    bool pollingServices = false;
     double fixedAccumulator = 0.0;
     bool quitRequested = false;
 };

@@ -170,6 +170,7 @@ void Scene::Begin() {
 void Scene::End() {
     if (ended) return;
     ended = true;
+    alive.reset();
     routines.StopEverything();
     for (auto& r : roots)
         if (r->OwnActive()) r->OnHierarchyActiveChanged(false);

@@ -7,6 +7,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/MainThreadQueue.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/RoutineScheduler.h"
 
@@ -86,6 +87,9 @@ public:
     bool HasBegun() const { return begun; }
     /// Disables every component and stops every routine (the scene is being unloaded).
     void End();
+    /// Expires when the scene ends: post main-thread work for this scene with it, and the work
+    /// is dropped if the scene has gone by the time it would run.
+    MainThreadQueue::Lifetime Lifetime() const { return alive; }
 
     // Frame-loop passes, called by the engine.
     void RunPendingStarts();
@@ -117,6 +121,7 @@ private:
     int buildIndex;
     bool begun = false;
     bool ended = false;
+    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
     std::vector<std::unique_ptr<SceneObject>> roots;
     HookList frameList{0};
     HookList fixedList{1};
