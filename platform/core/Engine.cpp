@@ -8,9 +8,21 @@ namespace racer {
 Engine::Engine(Logger& log, Store& store, Clock& clock) : log(log), store(store), clock(clock) {}
 
 Engine::~Engine() {
+    // Workers still building use the provider and this engine: wait for them first.
+    SetSceneProvider(nullptr);
     if (active) active->End();
     active.reset();
     retired.clear();
+}
+
+void Engine::SetSceneProvider(SceneProvider* provider) {
+    if (provider != scenes) {
+        AbandonBackgroundLoad();
+        for (auto& build : abandonedBuilds)
+            if (build.valid()) build.wait();
+        abandonedBuilds.clear();
+    }
+    scenes = provider;
 }
 
 void Engine::AddFrameService(FrameService& service) {
@@ -25,6 +37,16 @@ void Engine::RemoveFrameService(FrameService& service) {
     else services.erase(it);
 }
 
+int Engine::AddSceneChangedListener(std::function<void(Scene& scene)> listener) {
+    const int id = nextListenerId++;
+    sceneListeners.push_back(SceneListener{id, std::move(listener)});
+    return id;
+}
+
+void Engine::RemoveSceneChangedListener(int id) {
+    std::erase_if(sceneListeners, [id](const SceneListener& l) { return l.id == id; });
+}
+
 void Engine::SetActiveScene(std::unique_ptr<Scene> scene) { SwitchTo(std::move(scene)); }
 
 void Engine::SwitchTo(std::unique_ptr<Scene> scene) {
@@ -34,7 +56,12 @@ void Engine::SwitchTo(std::unique_ptr<Scene> scene) {
     }
     active = std::move(scene);
     fixedAccumulator = 0.0;
-    if (active) active->Begin();
+    scaleSetsAtSwitch = time.timeScaleSets;
+    if (!active) return;
+    active->Begin();
+    // A listener may add or remove listeners: call the ones there were at the switch.
+    const auto listeners = sceneListeners;
+    for (const SceneListener& l : listeners) l.call(*active);
 }
 
 void Engine::LoadScene(int index) {
@@ -66,10 +93,11 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneInBackground(int index) {
         return op;
     }
     backgroundLoad = op;
-    // Prepared now, switched in no earlier than the next frame: a run stays deterministic on the
-    // simulated clock, and the old scene still runs the frame in between.
-    op->result = scenes->Prepare(index);
-    op->prepared = true;
+    SceneProvider* provider = scenes;
+    op->building = std::async(std::launch::async, [this, provider, index]() -> std::unique_ptr<Scene> {
+        auto prepared = provider->Prepare(index);
+        return prepared ? provider->Build(*this, index, std::move(prepared)) : nullptr;
+    });
     return op;
 }
 
@@ -85,16 +113,35 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneInBackground(std::string_vi
     return LoadSceneInBackground(index);
 }
 
-void Engine::PollBackgroundLoad() {}
+void Engine::PollBackgroundLoad(bool wait) {
+    std::erase_if(abandonedBuilds, [](const std::future<std::unique_ptr<Scene>>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    SceneLoadOperation* op = backgroundLoad.get();
+    if (!op || op->done || op->prepared) return;
+    if (!wait && op->building.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    op->scene = op->building.get();
+    op->prepared = true;
+}
+
+void Engine::AbandonBackgroundLoad() {
+    if (!backgroundLoad || backgroundLoad->done) return;
+    SceneLoadOperation& op = *backgroundLoad;
+    if (op.building.valid()) abandonedBuilds.push_back(std::move(op.building));
+    op.scene.reset();
+    op.done = true;
+    op.failed = true;
+}
 
 void Engine::ApplyPendingLoad() {
+    // Deterministic runs wait here, in the frame that asked, so the switch below falls on the
+    // next frame's end however long the worker takes.
+    PollBackgroundLoad(waitForBackgroundLoads);
     // A background load switches once it is prepared and at least one frame after the request.
     if (backgroundLoad && !backgroundLoad->done && backgroundLoad->prepared &&
         time.FrameCount() > backgroundLoad->requestedFrame && pendingLoad < 0) {
         auto op = backgroundLoad;
-        std::unique_ptr<Scene> next;
-        if (op->result) next = scenes->Build(*this, op->index, op->result);
-        op->result.reset();
+        std::unique_ptr<Scene> next = std::move(op->scene);
         op->done = true;
         if (next) SwitchTo(std::move(next));
         else {
@@ -117,11 +164,10 @@ void Engine::ApplyPendingLoad() {
     // A background load still under way was asked for from the scene being left: it must not
     // switch over the scene loaded now, a frame later.
     if (backgroundLoad && !backgroundLoad->done) {
-        backgroundLoad->result.reset();
-        backgroundLoad->done = true;
-        backgroundLoad->failed = true;
-        log.Info("scene load: the background load of scene " + std::to_string(backgroundLoad->index) +
-                 " gave way to scene " + std::to_string(index));
+        const int gaveWay = backgroundLoad->index;
+        AbandonBackgroundLoad();
+        log.Info("scene load: the background load of scene " + std::to_string(gaveWay) + " gave way to scene " +
+                 std::to_string(index));
     }
     SwitchTo(std::move(next));
 }
@@ -132,7 +178,13 @@ void Engine::RunFrame(float realSeconds) {
     ++time.frameCount;
     time.realDelta = realSeconds;
     time.realTime += realSeconds;
-    const float gameDelta = std::min(realSeconds * time.timeScale, kMaxFrameGameSeconds);
+    // A new scene's starts run inside its first frame, after this: that frame advances at normal
+    // speed rather than at the scale the old scene left (the end of a race leaves 0.02, a pause 0),
+    // unless the scale was set since the switch. So a restart runs exactly as a fresh launch.
+    const bool firstFrameOfScene = active && scaleSetsAtSwitch >= 0;
+    const float scale = firstFrameOfScene && scaleSetsAtSwitch == time.timeScaleSets ? 1.0f : time.timeScale;
+    scaleSetsAtSwitch = -1;
+    const float gameDelta = std::min(realSeconds * scale, kMaxFrameGameSeconds);
     time.gameDelta = gameDelta;
     time.gameTime += gameDelta;
 
@@ -159,7 +211,6 @@ void Engine::RunFrame(float realSeconds) {
         }
         if (steps == kMaxFixedStepsPerFrame && fixedAccumulator > step) fixedAccumulator = step;
 
-        PollBackgroundLoad();
         active->RunFrame();
         active->RunLateFrame();
         if (frameRenderer) frameRenderer(*active);

@@ -23,6 +23,12 @@ namespace racer {
 class Store;
 
 /// Makes scenes by build index; the scene layer implements it over data/build.json.
+///
+/// Prepare and Build run on a worker thread for a background load (and on the main thread for a
+/// load at once), so they may read files and fill the new scene but touch nothing of the running
+/// engine or of the active scene: the new scene is not active while it is built, and no hook of
+/// its components runs until it becomes active on the main thread (first initialisation,
+/// becoming active and start all run there, at the switch and in the scene's first frame).
 class SceneProvider {
 public:
     virtual ~SceneProvider() = default;
@@ -30,27 +36,30 @@ public:
     /// Build index of a scene name, -1 if none.
     virtual int IndexOf(std::string_view name) const = 0;
     virtual std::string NameOf(int index) const = 0;
-    /// Reading and parsing files; safe on another thread. Returns an opaque
-    /// prepared form, or null if the scene cannot be prepared (already logged).
+    /// Reading and parsing files. Returns an opaque prepared form, or null if the scene cannot
+    /// be prepared (already logged).
     virtual std::shared_ptr<void> Prepare(int index) = 0;
-    /// Builds the scene on the main thread from what Prepare returned; null on failure (logged).
+    /// Builds the (not yet active) scene from what Prepare returned; null on failure (logged).
     virtual std::unique_ptr<Scene> Build(Engine& engine, int index, std::shared_ptr<void> prepared) = 0;
 };
 
-/// A background scene load a routine can wait for.
+/// A background scene load a routine can wait for. Done once the new scene is active (or the
+/// load failed or gave way to another).
 class SceneLoadOperation final : public PendingOperation {
 public:
     bool IsDone() const override { return done; }
+    bool Failed() const { return failed; }
     int BuildIndex() const { return index; }
 
 private:
     friend class Engine;
     int index = -1;
     bool done = false;
-    bool prepared = false;
     bool failed = false;
     long requestedFrame = 0;
-    std::shared_ptr<void> result;
+    std::future<std::unique_ptr<Scene>> building;  // the worker's scene, until taken
+    bool prepared = false;                         // taken: `scene` holds the result
+    std::unique_ptr<Scene> scene;
 };
 
 /// Something polled once a frame on the main thread, at the start of the frame (the HTTP
@@ -86,7 +95,8 @@ public:
     EngineSettings& Settings() { return settings; }
 
     // Scene management.
-    void SetSceneProvider(SceneProvider* provider) { scenes = provider; }
+    /// The provider must outlive the engine; changing it first waits for builds still using the old one.
+    void SetSceneProvider(SceneProvider* provider);
     /// Makes this scene the active one now (tests and the start of a run).
     void SetActiveScene(std::unique_ptr<Scene> scene);
     Scene* ActiveScene() const { return active.get(); }
@@ -96,10 +106,24 @@ public:
     /// frame still runs in the old scene. An unknown index or name is one log line.
     void LoadScene(int index);
     void LoadScene(std::string_view sceneName);
-    /// Loads in the background: the old scene runs on until the new one is ready, at least one
-    /// frame later. Asking again while a load is under way returns the load under way.
+    /// Loads in the background: the scene is read and built on a worker thread while the old scene
+    /// runs on, and switched in on the main thread at the end of a frame once it is ready, at the
+    /// earliest at the end of the frame after the one that asked. Asking again while a load is
+    /// under way returns the load under way.
     std::shared_ptr<SceneLoadOperation> LoadSceneInBackground(int index);
     std::shared_ptr<SceneLoadOperation> LoadSceneInBackground(std::string_view sceneName);
+    /// Whether the main thread waits for a background load's preparation at the end of the frame
+    /// that asked for it (default on). On, the switch falls on the same frame however fast the
+    /// threads are, as deterministic runs on the simulated clock need; the window turns it off so
+    /// that a slow build never stalls a frame.
+    void SetWaitForBackgroundLoads(bool wait) { waitForBackgroundLoads = wait; }
+
+    /// Called on the main thread whenever a scene has become the active one (also the first),
+    /// after its first-initialisation pass and before its first frame; the old scene has ended.
+    /// Returns an id for RemoveSceneChangedListener.
+    int AddSceneChangedListener(std::function<void(Scene& scene)> listener);
+    void RemoveSceneChangedListener(int id);
+
     /// Ends the application after this frame.
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
@@ -138,7 +162,8 @@ public:
 
 private:
     void ApplyPendingLoad();
-    void PollBackgroundLoad();
+    void PollBackgroundLoad(bool wait);
+    void AbandonBackgroundLoad();
     void SwitchTo(std::unique_ptr<Scene> scene);
 
     Logger& log;
@@ -152,11 +177,22 @@ private:
     std::vector<std::unique_ptr<Scene>> retired;  // freed after the frame that replaced them
     int pendingLoad = -1;
     std::shared_ptr<SceneLoadOperation> backgroundLoad;
+    // Builds of loads that gave way to another, finishing on their workers; dropped when done.
+    std::vector<std::future<std::unique_ptr<Scene>>> abandonedBuilds;
+    bool waitForBackgroundLoads = true;
+    struct SceneListener {
+        int id;
+        std::function<void(Scene&)> call;
+    };
+    std::vector<SceneListener> sceneListeners;
+    int nextListenerId = 1;
     std::function<void(Scene&)> frameRenderer;
     MainThreadQueue mainThread;
     std::vector<FrameService*> services;  // null where one was removed during a poll
     bool pollingServices = false;
     double fixedAccumulator = 0.0;
+    // The time-scale sets counted when the active scene was switched in; -1 once it has run a frame.
+    long scaleSetsAtSwitch = -1;
     bool quitRequested = false;
 };
 

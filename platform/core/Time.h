@@ -21,7 +21,10 @@ public:
     float FixedRealDelta() const { return timeScale > 0.0f ? fixedDelta / timeScale : 0.0f; }
     /// Game seconds per real second; 0 stops fixed steps and game-time waits.
     float TimeScale() const { return timeScale; }
-    void SetTimeScale(float scale) { timeScale = scale < 0.0f ? 0.0f : scale; }
+    void SetTimeScale(float scale) {
+        timeScale = scale < 0.0f ? 0.0f : scale;
+        ++timeScaleSets;
+    }
     /// Frames rendered so far (the first frame is 1).
     long FrameCount() const { return frameCount; }
     /// Fixed steps run so far.
@@ -39,6 +42,7 @@ private:
     long frameCount = 0;
     long fixedStepCount = 0;
     bool inFixedStep = false;
+    long timeScaleSets = 0;  // tells the engine whether a new scene has set its own scale yet
 };
 
 }  // namespace racer
