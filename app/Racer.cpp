@@ -1,29 +1,22 @@
 #include "app/Racer.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <string>
 
 #include "app/DataFolder.h"
 #include "app/Options.h"
 #include "app/Registration.h"
-#include "app/RunObservers.h"
+#include "app/RunLoop.h"
 #include "app/SaveFolder.h"
 #include "app/StateCommands.h"
-#include "platform/audio/AudioOutput.h"
-#include "platform/core/Engine.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace racer {
 
 namespace {
-
-// A headless run without a limit still ends: the start-up chain waits on nothing forever.
-constexpr float kDefaultHeadlessSeconds = 600.0f;
 
 int StartScene(const Options& o, BuildOrder& order, Logger& log) {
     if (o.scene.empty()) return 0;
@@ -85,42 +78,7 @@ int RunRacer(int argc, char** argv) {
 
     if (!o.headless) return RunWindowed(o, order, log, *store, first);
 
-    // The clips take tens of milliseconds to synthesise: made while the first scene is built.
-    auto clips = std::async(std::launch::async, [] { return std::make_shared<const ClipLibrary>(); });
-    SimulatedClock clock;
-    Engine engine(log, *store, clock);
-    engine.SetSceneProvider(&order);
-    auto prepared = order.Prepare(first);
-    auto scene = prepared ? order.Build(engine, first, prepared) : nullptr;
-    if (!scene) {
-        log.Info("racer: the first scene failed to load");
-        return 1;
-    }
-    // Headless runs open no device; the output still gives sources their clips' real lengths.
-    AudioOutput audio(clips.get());
-    RunObservers observers(o, engine, log);
-    engine.SetActiveScene(std::move(scene));
-    observers.SceneStarted();
-
-    const float limit = o.maxSeconds.value_or(o.frames ? 1e30f : kDefaultHeadlessSeconds);
-    const auto wallStart = std::chrono::steady_clock::now();
-    long frames = 0;
-    int lastScene = engine.ActiveSceneIndex();
-    while (!engine.QuitRequested() && !observers.Finished()) {
-        if (o.frames && frames >= *o.frames) break;
-        if (engine.Time().RealTime() >= limit) break;
-        engine.RunFrame();
-        audio.Update(engine);
-        ++frames;
-        if (engine.ActiveSceneIndex() != lastScene || engine.ActiveScene() != observers.Scene()) {
-            lastScene = engine.ActiveSceneIndex();
-            observers.SceneStarted();
-        }
-        observers.AfterFrame();
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    observers.RunEnded(wall);
-    return observers.ExitCode();
+    return RunHeadless(o, order, log, *store, first);
 }
 
 }  // namespace racer

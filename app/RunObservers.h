@@ -9,19 +9,17 @@
 
 namespace racer {
 
-class BuildOrder;
 class Engine;
 class Logger;
 class Scene;
 class ScriptRunner;
 class StateHashProbe;
-class Store;
 
 class RunObservers {
 public:
     RunObservers(const Options& options, Engine& engine, Logger& log);
     ~RunObservers();
-    /// A scene became active: attach what the options ask for.
+    /// A scene became active (the engine's scene-changed notification): attach what the options ask for.
     void SceneStarted();
     /// After every frame.
     void AfterFrame();
@@ -29,7 +27,6 @@ public:
     bool Finished() const { return finished; }
     void RunEnded(double wallSeconds);
     int ExitCode() const { return exitCode; }
-    const class Scene* Scene() const { return scene; }
 
 private:
     const Options& options;
@@ -44,8 +41,5 @@ private:
     std::unique_ptr<ScriptRunner> script;
     StateHashProbe* hashProbe = nullptr;  // in `scene`, for --state-hash
 };
-
-/// Runs the game in a window; returns the exit code. Without a display it says so in one line.
-int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene);
 
 }  // namespace racer

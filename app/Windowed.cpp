@@ -9,10 +9,13 @@
 #include <link.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/DataFolder.h"
+#include "app/RunLoop.h"
 #include "app/RunObservers.h"
 #include "app/WindowInput.h"
 #include "app/WindowSounds.h"
@@ -49,95 +52,106 @@ void KeepLoadedLibraries() {
         nullptr);
 }
 
-int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store, int firstScene) {
-    Renderer renderer;
-    if (!renderer.Init(log)) return 1;  // the renderer said why
-    Overlay2D overlay;
-    overlay.Init(log, DataFolderFont(order.DataDir()));  // without it the widgets are not drawn; it said why
+// The window's side of the run loop: steady clock (simulated while recording), the scene and
+// widget drawers, the window's input, the sound device.
+class WindowFrontEnd final : public FrontEnd {
+public:
+    WindowFrontEnd(Window& window, const Options& o, Renderer& renderer, Overlay2D& overlay, Logger& log)
+        : window(window),
+          options(o),
+          log(log),
+          recording(!o.screenshot.empty()),
+          frameLimit(o.frames ? *o.frames : (recording ? kDefaultScreenshotFrames : 0)),
+          drawer(renderer, log),
+          widgets(overlay),
+          input(window, log) {}
 
-    const bool recording = !o.screenshot.empty();
-    const long frameLimit = o.frames ? *o.frames : (recording ? kDefaultScreenshotFrames : 0);
-    SteadyClock steady;
-    SimulatedClock simulated;
-    Clock& clock = recording ? static_cast<Clock&>(simulated) : static_cast<Clock&>(steady);
-
-    Engine engine(log, store, clock);
-    if (o.debugDraw) engine.Settings().debugDraw = engine.Settings().debugDrawChoice = o.debugDraw;
-    engine.SetSceneProvider(&order);
-    auto prepared = order.Prepare(firstScene);
-    auto scene = prepared ? order.Build(engine, firstScene, prepared) : nullptr;
-    if (!scene) {
-        log.Info("racer: the first scene failed to load");
-        return 1;
+    Clock& FrameClock() override { return recording ? static_cast<Clock&>(simulated) : static_cast<Clock&>(steady); }
+    // A recording shows the same moment on any machine, scene switches included.
+    bool WaitsForBackgroundLoads() const override { return recording; }
+    std::optional<long> FrameLimit() const override {
+        return frameLimit ? std::optional<long>(frameLimit) : std::nullopt;
     }
-
-    AudioOutput audio;
-    audio.Open(log);  // no device: one line, and the game plays on silently
-    RunObservers observers(o, engine, log);
-    SceneDrawer drawer(renderer, log);
-    WidgetDrawer widgets(overlay);
-    WindowInput input(window, log);
-    WindowSounds sounds;
-    engine.SetFrameRenderer([&](Scene& s) {
-        const glm::ivec2 size = window.DrawableSize();
-        drawer.Draw(s, size);
-        widgets.Draw(s, size, window.SafeArea());
-    });
-
-    engine.SetActiveScene(std::move(scene));
-    observers.SceneStarted();
-    sounds.SceneStarted(*engine.ActiveScene());
-    const bool vsync = !recording && window.SetVsync(true);
-
-    long frames = 0;
-    const Scene* lastScene = engine.ActiveScene();
-    int exitCode = 0;
-    while (!engine.QuitRequested() && !observers.Finished() && !window.CloseRequested()) {
-        if (frameLimit && frames >= frameLimit) break;
-        if (o.maxSeconds && engine.Time().RealTime() >= *o.maxSeconds) break;
-        const auto frameStart = std::chrono::steady_clock::now();
-
+    float TimeLimit() const override {
+        return options.maxSeconds ? *options.maxSeconds : std::numeric_limits<float>::infinity();
+    }
+    void Attach(Engine& engine) override {
+        if (options.debugDraw) engine.Settings().debugDraw = engine.Settings().debugDrawChoice = options.debugDraw;
+        audio.Open(log);  // no device: one line, and the game plays on silently
+        engine.SetFrameRenderer([this](Scene& s) {
+            const glm::ivec2 size = window.DrawableSize();
+            drawer.Draw(s, size);
+            widgets.Draw(s, size, window.SafeArea());
+        });
+        vsync = !recording && window.SetVsync(true);
+    }
+    void SceneChanged(Scene& scene) override {
+        input.SceneChanged();
+        drawer.ForgetScene();
+        widgets.ForgetScene();
+        sounds.SceneStarted(scene);
+    }
+    bool KeepRunning() const override { return !window.CloseRequested(); }
+    void BeforeFrame(Engine& engine) override {
+        frameStart = std::chrono::steady_clock::now();
         SDL_Event event;
         while (window.PollEvent(event)) input.HandleEvent(event, engine);
         input.BeforeFrame(engine, engine.Time().RealDelta());
-        engine.RunFrame();
-        ++frames;
-
+    }
+    void AfterFrame(Engine& engine, long frames) override {
         // Read back before the swap: afterwards the back buffer's content is undefined.
         if (recording && frames == frameLimit) {
             const glm::ivec2 size = window.DrawableSize();
-            if (!WriteScreenshotPng(o.screenshot, size.x, size.y, log))
+            if (!WriteScreenshotPng(options.screenshot, size.x, size.y, log))
                 exitCode = 1;
             else
-                log.Info("racer: wrote " + o.screenshot + " after " + std::to_string(frames) + " frames");
+                log.Info("racer: wrote " + options.screenshot + " after " + std::to_string(frames) + " frames");
         }
         window.SwapBuffers();
-
-        if (engine.ActiveScene() != lastScene) {
-            lastScene = engine.ActiveScene();
-            input.SceneChanged();
-            drawer.ForgetScene();
-            widgets.ForgetScene();
-            observers.SceneStarted();
-            if (lastScene) sounds.SceneStarted(*engine.ActiveScene());
-        }
         sounds.Update();
         audio.Update(engine);
-        observers.AfterFrame();
-
         if (!vsync && !recording) {
             const auto spent = std::chrono::steady_clock::now() - frameStart;
             if (spent < kShortestFrame) std::this_thread::sleep_for(kShortestFrame - spent);
         }
     }
-    engine.SetFrameRenderer(nullptr);
-    if (recording && frames < frameLimit) {
-        log.Info("racer: the run ended after " + std::to_string(frames) + " of " + std::to_string(frameLimit) +
-                 " frames; no screenshot written to " + o.screenshot);
-        exitCode = 1;
+    int Finish(Engine& engine, RunObservers& observers, long frames, double) override {
+        engine.SetFrameRenderer(nullptr);
+        audio.Close();  // before the scenes go: the device's callback plays their sources
+        if (recording && frames < frameLimit) {
+            log.Info("racer: the run ended after " + std::to_string(frames) + " of " + std::to_string(frameLimit) +
+                     " frames; no screenshot written to " + options.screenshot);
+            exitCode = 1;
+        }
+        if (exitCode == 0) exitCode = observers.ExitCode();
+        return exitCode;
     }
-    if (exitCode == 0) exitCode = observers.ExitCode();
-    return exitCode;
+
+private:
+    Window& window;
+    const Options& options;
+    Logger& log;
+    const bool recording;
+    const long frameLimit;
+    SteadyClock steady;
+    SimulatedClock simulated;
+    AudioOutput audio;
+    SceneDrawer drawer;
+    WidgetDrawer widgets;
+    WindowInput input;
+    WindowSounds sounds;
+    bool vsync = false;
+    int exitCode = 0;
+    std::chrono::steady_clock::time_point frameStart;
+};
+
+int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store, int firstScene) {
+    Renderer renderer;
+    if (!renderer.Init(log)) return 1;  // the renderer said why
+    Overlay2D overlay;
+    overlay.Init(log, DataFolderFont(order.DataDir()));  // without it the widgets are not drawn; it said why
+    WindowFrontEnd front(window, o, renderer, overlay, log);
+    return RunGame(o, order, log, store, firstScene, front);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "app/RunLoop.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "app/RunObservers.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/core/Engine.h"
+#include "platform/scene/SceneLoader.h"
+
+namespace racer {
+
+int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene, FrontEnd& front) {
+    Engine engine(log, store, front.FrameClock());
+    engine.SetSceneProvider(&order);
+    engine.SetWaitForBackgroundLoads(front.WaitsForBackgroundLoads());
+    auto prepared = order.Prepare(firstScene);
+    auto scene = prepared ? order.Build(engine, firstScene, prepared) : nullptr;
+    if (!scene) {
+        log.Info("racer: the first scene failed to load");
+        return 1;
+    }
+    RunObservers observers(options, engine, log);
+    front.Attach(engine);
+    engine.AddSceneChangedListener([&](Scene& s) {
+        observers.SceneStarted();
+        front.SceneChanged(s);
+    });
+    engine.SetActiveScene(std::move(scene));
+
+    const std::optional<long> frameLimit = front.FrameLimit();
+    const float timeLimit = front.TimeLimit();
+    const auto wallStart = std::chrono::steady_clock::now();
+    long frames = 0;
+    while (!engine.QuitRequested() && !observers.Finished() && front.KeepRunning()) {
+        if (frameLimit && frames >= *frameLimit) break;
+        if (engine.Time().RealTime() >= timeLimit) break;
+        front.BeforeFrame(engine);
+        engine.RunFrame();
+        ++frames;
+        front.AfterFrame(engine, frames);
+        observers.AfterFrame();
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return front.Finish(engine, observers, frames, wall);
+}
+
+namespace {
+
+// A headless run without a limit still ends: the start-up chain waits on nothing forever.
+constexpr float kDefaultHeadlessSeconds = 600.0f;
+
+class HeadlessFrontEnd final : public FrontEnd {
+public:
+    explicit HeadlessFrontEnd(const Options& o)
+        : options(o),
+          // The clips take tens of milliseconds to synthesise: made while the first scene is built.
+          clips(std::async(std::launch::async, [] { return std::make_shared<const ClipLibrary>(); })) {}
+
+    Clock& FrameClock() override { return clock; }
+    bool WaitsForBackgroundLoads() const override { return true; }
+    std::optional<long> FrameLimit() const override { return options.frames; }
+    float TimeLimit() const override {
+        return options.maxSeconds.value_or(options.frames ? 1e30f : kDefaultHeadlessSeconds);
+    }
+    void Attach(Engine&) override {
+        // Headless runs open no device; the output still gives sources their clips' real lengths.
+        audio = std::make_unique<AudioOutput>(clips.get());
+    }
+    void SceneChanged(Scene&) override {}
+    bool KeepRunning() const override { return true; }
+    void BeforeFrame(Engine&) override {}
+    void AfterFrame(Engine& engine, long) override { audio->Update(engine); }
+    int Finish(Engine&, RunObservers& observers, long, double wallSeconds) override {
+        observers.RunEnded(wallSeconds);
+        return observers.ExitCode();
+    }
+
+private:
+    const Options& options;
+    SimulatedClock clock;
+    std::future<std::shared_ptr<const ClipLibrary>> clips;
+    std::unique_ptr<AudioOutput> audio;
+};
+
+}  // namespace
+
+int RunHeadless(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene) {
+    HeadlessFrontEnd front(options);
+    return RunGame(options, order, log, store, firstScene, front);
+}
+
+}  // namespace racer
