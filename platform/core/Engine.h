@@ -1,6 +1,10 @@
 #pragma once
 // The frame loop and the services components reach through their scene: time, log, saved
 // state, input axes, scene management and the engine-wide settings the front end applies.
+//
+// Threads: the engine, its scenes and their components belong to the main thread. Other threads
+// reach it only through MainThread().Post (network completions, ad network events) and the
+// log; background scene loads build their scene on a worker of their own (see SceneProvider).
 #include <cstdint>
 #include <functional>
 #include <future>
