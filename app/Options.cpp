@@ -1,10 +1,12 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/core/GameSettings.h"
+#include "platform/core/DebugDraw.h"
 
 namespace racer {
 
@@ -16,8 +18,10 @@ std::string UsageText() {
            "  --state-dir DIR       keep the saved state in DIR (default: the per-user data folder)\n"
            "  --set-state KEY=TYPE:VALUE\n"
            "                        store a value before the run; TYPE is int, float or string;\n"
-           "                        repeatable; with nothing else to do the program writes and exits\n"
-           "  --dump-state          print every stored key with its type and value, then exit\n"
+           "                        repeatable; with nothing else to do the program writes and exits;\n"
+           "                        exits with status 1, saying why, if a value cannot be stored\n"
+           "  --dump-state          print every stored key with its type and value, then exit; only\n"
+           "                        reads (works while a game runs and on a read-only folder)\n"
            "  --scene NAME|INDEX    start from another scene of the build order\n"
            "  --autopilot           drive the player's car along its path (attract mode, benchmarks)\n"
            "  --screenshot FILE     in a window run, write a PNG of the last frame and exit (with\n"
@@ -31,7 +35,15 @@ std::string UsageText() {
            "  --setting KEY=VALUE   override one of the settings (DATA_DIR/settings.json) for this\n"
            "                        run; repeatable. The keys:\n" +
            GameSettings::HelpText() +
-           "  --help                this text\n";
+           "  --state-hash N        print a hash of every car's position, rotation and velocities\n"
+           "                        every N fixed steps and at the end (to compare two runs)\n"
+           "  --quiet               keep the log off the terminal; it still goes to racer.log in the\n"
+           "                        state folder (at most two files of 1 MB: racer.log, racer.log.1)\n"
+           "  --debug-draw LIST     in a window run, start with debug drawing on: a comma list of\n"
+           "                        paths, rays, triggers, or all; F3 switches it off and on\n"
+           "  --help                this text\n"
+           "One racer runs per state folder: a second one on the same folder exits at once with\n"
+           "status 3 and one line.\n";
 }
 
 namespace {
@@ -41,6 +53,22 @@ bool ParseFloat(const std::string& s, float& out) {
     if (s.empty() || *end != '\0' || !std::isfinite(v)) return false;
     out = v;
     return true;
+}
+// "paths,rays" -> the layers' bits; 0 on an unknown name.
+std::uint32_t ParseDebugLayers(const std::string& list) {
+    std::uint32_t layers = 0;
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        const std::string name = list.substr(begin, end - begin);
+        if (name == "paths") layers |= kDebugDrawPaths;
+        else if (name == "rays") layers |= kDebugDrawRays;
+        else if (name == "triggers") layers |= kDebugDrawTriggers;
+        else if (name == "all") layers |= kDebugDrawAll;
+        else return 0;
+        begin = end + 1;
+    }
+    return layers;
 }
 bool ParseLong(const std::string& s, long& out) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -81,6 +109,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--autopilot") o.autopilot = true;
         else if (a == "--dump-state") o.dumpState = true;
+        else if (a == "--quiet") o.quiet = true;
         else if (a == "--max-seconds") {
             float s = 0.0f;
             if (!needValue(i, a, v)) return std::nullopt;
@@ -91,6 +120,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!needValue(i, a, v)) return std::nullopt;
             if (!ParseLong(v, n) || n <= 0) { error = "--frames needs a positive whole number, not \"" + v + "\""; return std::nullopt; }
             o.frames = n;
+        } else if (a == "--state-hash") {
+            long n = 0;
+            if (!needValue(i, a, v)) return std::nullopt;
+            if (!ParseLong(v, n) || n <= 0) { error = "--state-hash needs a positive whole number, not \"" + v + "\""; return std::nullopt; }
+            o.stateHashSteps = n;
         } else if (a == "--state-dir") {
             if (!needValue(i, a, o.stateDir)) return std::nullopt;
             if (o.stateDir.empty()) {
@@ -102,6 +136,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!needValue(i, a, o.dataDir)) return std::nullopt;
         } else if (a == "--scene") {
             if (!needValue(i, a, o.scene)) return std::nullopt;
+        } else if (a == "--debug-draw") {
+            std::string v;
+            if (!needValue(i, a, v)) return std::nullopt;
+            o.debugDraw = ParseDebugLayers(v);
+            if (o.debugDraw == 0) {
+                error = "--debug-draw needs a comma list of paths, rays, triggers or all, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             if (!needValue(i, a, o.screenshot)) return std::nullopt;
         } else if (a == "--window") {

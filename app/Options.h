@@ -1,6 +1,7 @@
 #pragma once
 // The racer command line.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ struct Options {
     bool headless = false;
     bool autopilot = false;
     bool dumpState = false;
+    bool quiet = false;               ///< no log on the terminal (the log file keeps every line)
     std::optional<float> maxSeconds;  ///< simulated seconds for a headless run
     std::optional<long> frames;       ///< frames to run, then stop
+    std::optional<long> stateHashSteps;  ///< print a hash of the cars' state every N fixed steps
     std::string stateDir;             ///< empty: the per-user data folder
     std::string dataDir;              ///< empty: the data folder found beside the program
     std::string scene;                ///< name or build index; empty: index 0
@@ -36,6 +39,7 @@ struct Options {
     int windowHeight = 720;
     std::array<int, 4> safeArea{};    ///< pixels in from the left, top, right and bottom sides
     std::vector<SettingAssignment> settings;  ///< --setting, in command-line order
+    std::uint32_t debugDraw = 0;      ///< DebugDrawLayer bits shown from the start (window runs)
 };
 
 /// Parses argv; on a bad argument returns nothing and sets `error` to one line.

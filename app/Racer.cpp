@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,12 +9,11 @@
 #include "app/Options.h"
 #include "app/Registration.h"
 #include "app/RunLoop.h"
+#include "app/SaveFolder.h"
 #include "app/StateCommands.h"
 #include "platform/core/GameSettings.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
-#include "platform/store/SqliteStore.h"
-#include "platform/store/StateDir.h"
 
 namespace racer {
 
@@ -53,18 +51,12 @@ int RunRacer(int argc, char** argv) {
     }
 
     Logger log;
-    const std::string stateDir = o.stateDir.empty() ? DefaultStateDir() : o.stateDir;
-    // Only reading: a folder without saved state (a mistyped path) is said so and left as it
-    // is, rather than made into an empty store that looks like "nothing stored".
-    const bool onlyDump = o.dumpState && o.setState.empty();
-    if (onlyDump && !std::filesystem::exists(std::filesystem::path(stateDir) / "state.db")) {
-        std::fprintf(stderr, "racer: no saved state in %s\n", stateDir.c_str());
-        return 0;
-    }
-    std::unique_ptr<Store> store = SqliteStore::Open(stateDir, log);
-    log.OpenFile(stateDir + "/racer.log");
+    if (o.quiet) log.SetEchoToStderr(false);
+    SaveFolder saved;
+    if (const int stop = OpenSaveFolder(o, log, saved); stop >= 0) return stop;
+    Store* const store = saved.store.get();
 
-    if (!ApplyStateAssignments(o.setState, *store, log)) return 2;
+    if (!ApplyStateAssignments(o.setState, *store, log)) return 1;
     if (o.dumpState) {
         DumpState(*store, stdout);
         return 0;

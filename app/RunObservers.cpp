@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ScriptRunner.h"
+#include "app/StateHash.h"
 #include "platform/core/Engine.h"
 #include "race/CheckPosition.h"
 #include "race/EarningsController.h"
@@ -88,7 +89,13 @@ RunObservers::~RunObservers() {
 void RunObservers::SceneStarted() {
     scene = engine.ActiveScene();
     race.reset();
+    hashProbe = nullptr;
     if (!scene) return;
+    if (options.stateHashSteps) {
+        hashProbe = &engine.ActiveScene()->CreateObject("StateHash").AddComponent<StateHashProbe>();
+        hashProbe->everySteps = *options.stateHashSteps;
+        hashProbe->out = stdout;
+    }
     if (options.headless) {
         if (auto* controller = scene->Find<RaceController>()) {
             race = std::make_unique<RaceWatch>();
@@ -119,6 +126,7 @@ void RunObservers::AfterFrame() {
 }
 
 void RunObservers::RunEnded(double wallSeconds) {
+    if (hashProbe && engine.ActiveScene() == scene) hashProbe->PrintFinal();
     log.Info("racer: headless run ended after " + std::to_string(engine.Time().RealTime()) + " simulated seconds, " +
              std::to_string(engine.Time().FixedStepCount()) + " fixed steps (" + std::to_string(wallSeconds) +
              " s wall) in scene " + engine.ActiveSceneName());

@@ -13,6 +13,7 @@ class Engine;
 class Logger;
 class Scene;
 class ScriptRunner;
+class StateHashProbe;
 
 class RunObservers {
 public:
@@ -38,6 +39,7 @@ private:
     struct RaceWatch;
     std::unique_ptr<RaceWatch> race;
     std::unique_ptr<ScriptRunner> script;
+    StateHashProbe* hashProbe = nullptr;  // in `scene`, for --state-hash
 };
 
 }  // namespace racer

@@ -9,16 +9,24 @@
 namespace racer {
 
 bool ApplyStateAssignments(const std::vector<StateAssignment>& assignments, Store& store, Logger& log) {
+    bool allStored = true;
     for (const StateAssignment& a : assignments) {
-        if (a.type == "int") store.SetInt(a.key, static_cast<std::int32_t>(std::strtol(a.value.c_str(), nullptr, 10)));
-        else if (a.type == "float") store.SetFloat(a.key, std::strtof(a.value.c_str(), nullptr));
-        else if (a.type == "string") store.SetString(a.key, a.value);
+        bool stored = false;
+        if (a.type == "int") stored = store.SetInt(a.key, static_cast<std::int32_t>(std::strtol(a.value.c_str(), nullptr, 10)));
+        else if (a.type == "float") stored = store.SetFloat(a.key, std::strtof(a.value.c_str(), nullptr));
+        else if (a.type == "string") stored = store.SetString(a.key, a.value);
         else {
             log.Info("racer: --set-state " + a.key + ": unknown type " + a.type);
             return false;
         }
+        // On the terminal whatever the log does: the caller asked for exactly this.
+        if (!stored) {
+            std::fprintf(stderr, "racer: --set-state %s: not stored (%s)\n", a.key.c_str(),
+                         store.LastWriteFailure().c_str());
+            allStored = false;
+        }
     }
-    return true;
+    return allStored;
 }
 
 void DumpState(const Store& store, std::FILE* out) {

@@ -136,6 +136,10 @@ void WindowInput::HandleKey(const SDL_KeyboardEvent& key, Engine& engine) {
     if (!down || key.repeat) return;
     if (key.keysym.scancode == SDL_SCANCODE_ESCAPE) ClickPauseButton(engine);
     if (key.keysym.scancode == SDL_SCANCODE_F11) window.ToggleFullscreen();
+    if (key.keysym.scancode == SDL_SCANCODE_F3) {
+        EngineSettings& s = engine.Settings();
+        s.debugDraw = s.debugDraw ? 0 : s.debugDrawChoice;
+    }
 }
 
 void WindowInput::HandleController(const SDL_Event& e, Engine& engine) {

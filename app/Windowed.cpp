@@ -81,6 +81,7 @@ public:
         return options.maxSeconds ? *options.maxSeconds : std::numeric_limits<float>::infinity();
     }
     void Attach(Engine& engine) override {
+        if (options.debugDraw) engine.Settings().debugDraw = engine.Settings().debugDrawChoice = options.debugDraw;
         audio.Open(log);  // no device: one line, and the game plays on silently
         engine.SetFrameRenderer([this](Scene& s) {
             const glm::ivec2 size = window.DrawableSize();

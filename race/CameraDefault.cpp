@@ -5,7 +5,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/input/InputNames.h"
 #include "race/SmoothDamp.h"
 

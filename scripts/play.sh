@@ -11,4 +11,4 @@ fi
 echo "no display: running a headless demo race on the autopilot"
 demo_state="$(mktemp -d)"
 trap 'rm -rf "$demo_state"' EXIT
-build/racer --headless --autopilot --scene Race --state-dir "$demo_state" "$@"
+build/racer --headless --autopilot --quiet --scene Race --state-dir "$demo_state" "$@"

@@ -7,7 +7,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/physics/RigidBody.h"
 #include "vehicles/CarController.h"
 

@@ -1,7 +1,7 @@
 #include "vehicles/BasicWheelCar.h"
 
 #include "platform/core/SceneObject.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/PhysicsWheel.h"
 

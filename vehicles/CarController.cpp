@@ -17,11 +17,35 @@ namespace {
 constexpr float kReverseAngleDegrees = 50.0f;  // beyond this between heading and velocity, brake input reverses
 constexpr float kSteerHelperMaxTurn = 10.0f;    // a heading change this large (or a wrap past 0/360) is not helped
 
+// Steering limit. Each step the wheels' lock is the limit less a degree per this many units of
+// speed; above kSpeedSensitiveSteering the limit itself becomes
+// (top speed / speed + kHighSpeedLockDegrees) / kHighSpeedLockDivisor, shrinking as the car
+// goes faster (12 degrees at a top speed of 200 reached, 13.7 at a speed of 50).
+constexpr float kSpeedPerDegreeOfLock = 25.0f;   // speed units per degree of lock taken off
+constexpr float kSpeedSensitiveSteering = 25.0f; // speed units above which the limit follows speed
+constexpr float kHighSpeedLockDegrees = 20.0f;   // degrees added to top speed / speed
+constexpr float kHighSpeedLockDivisor = 1.75f;   // divides that sum into the limit
+
+// Drive torque is shared evenly over the wheels that drive.
+constexpr float kAllWheels = 4.0f;
+constexpr float kOneAxle = 2.0f;
+
+// Per second, how fast the revs' gear factor closes on its target: a tenth of the gap per 0.02 s
+// fixed step.
+constexpr float kGearFactorRate = 5.0f;
+
+// N·m the traction control takes off (or gives back) per slipping (or gripping) wheel and
+// step, at full traction control.
+constexpr float kTractionTorqueStep = 10.0f;
+
+// Below this product of the two lengths, one of the vectors counts as zero for an angle.
+constexpr float kNoLengthSquared = 1e-15f;
+
 // Angle between two vectors in degrees, 0 when either is (nearly) zero: a car at rest counts as
 // moving straight ahead, so a brake input at rest brakes rather than reverses.
 float AngleBetween(const Vec3& a, const Vec3& b) {
     const float denominator = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
-    if (!(denominator > 1e-15f)) return 0.0f;
+    if (!(denominator > kNoLengthSquared)) return 0.0f;
     const float cosine = std::clamp(glm::dot(a, b) / denominator, -1.0f, 1.0f);
     return glm::degrees(std::acos(cosine));
 }
@@ -89,7 +113,7 @@ void CarController::Move(float steering, float accel, float footbrake, float han
     handbrake = std::clamp(handbrake, 0.0f, 1.0f);
 
     // The limit is the previous step's ApplyDrive result, narrowed by a degree per 25 units of speed.
-    m_SteerAngle = steering * (m_MaximumSteerAngle + speed / -25.0f);
+    m_SteerAngle = steering * (m_MaximumSteerAngle + speed / -kSpeedPerDegreeOfLock);
     if (m_Wheels[0]) m_Wheels[0]->steerAngle = m_SteerAngle;
     if (m_Wheels[1]) m_Wheels[1]->steerAngle = m_SteerAngle;
 
@@ -113,14 +137,14 @@ void CarController::Move(float steering, float accel, float footbrake, float han
 
 void CarController::ApplyDrive(float accel, float footbrake) {
     // Speed-sensitive steering: the faster the car, the smaller the limit.
-    if (speed > 25.0f)
-        m_MaximumSteerAngle = (m_Topspeed / speed + 20.0f) / 1.75f;
+    if (speed > kSpeedSensitiveSteering)
+        m_MaximumSteerAngle = (m_Topspeed / speed + kHighSpeedLockDegrees) / kHighSpeedLockDivisor;
     else
         m_MaximumSteerAngle = initialSteerAngle;
 
     switch (m_CarDriveType) {
         case CarDriveType::FourWheelDrive: {
-            const float thrustTorque = accel * (m_CurrentTorque / 4.0f);
+            const float thrustTorque = accel * (m_CurrentTorque / kAllWheels);
             for (PhysicsWheel* wheel : m_Wheels) {
                 if (!wheel) continue;
                 wheel->motorTorque = thrustTorque;
@@ -131,7 +155,7 @@ void CarController::ApplyDrive(float accel, float footbrake) {
         case CarDriveType::FrontWheelDrive:
         case CarDriveType::RearWheelDrive: {
             const int first = m_CarDriveType == CarDriveType::FrontWheelDrive ? 0 : 2;
-            const float thrustTorque = accel * (m_CurrentTorque / 2.0f);
+            const float thrustTorque = accel * (m_CurrentTorque / kOneAxle);
             for (int i = first; i < first + 2; ++i) {
                 if (!m_Wheels[i]) continue;
                 m_Wheels[i]->motorTorque = thrustTorque;
@@ -192,7 +216,7 @@ void CarController::CalculateGearFactor() {
     const float f = 1.0f / static_cast<float>(NoOfGears);
     const float ratio = SpeedRatio();
     const float targetGearFactor = InverseLerp(f * static_cast<float>(m_GearNum), f * static_cast<float>(m_GearNum + 1), ratio);
-    const float t = std::clamp(Time().Delta() * 5.0f, 0.0f, 1.0f);
+    const float t = std::clamp(Time().Delta() * kGearFactorRate, 0.0f, 1.0f);
     m_GearFactor = m_GearFactor + (targetGearFactor - m_GearFactor) * t;
 }
 
@@ -263,9 +287,9 @@ void CarController::TractionControl() {
 void CarController::AdjustTorque(float forwardSlip) {
     // Signed slip on purpose, and no lower bound: the torque may dip below 0 and then only rises.
     if (forwardSlip >= m_SlipLimit && m_CurrentTorque >= 0.0f) {
-        m_CurrentTorque -= 10.0f * m_TractionControl;
+        m_CurrentTorque -= kTractionTorqueStep * m_TractionControl;
     } else {
-        m_CurrentTorque += 10.0f * m_TractionControl;
+        m_CurrentTorque += kTractionTorqueStep * m_TractionControl;
         if (m_CurrentTorque > m_FullTorqueOverAllWheels) m_CurrentTorque = m_FullTorqueOverAllWheels;
     }
 }

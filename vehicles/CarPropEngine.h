@@ -20,24 +20,25 @@
 //
 // Scene data expected: four physics wheels, visible wheels each with a GeneralRotation, two
 // brake-light objects, a path object with waypoints below it, a RigidBody on the car object.
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
 
 namespace racer {
 
 class Collider;
-class DebugDraw;
 class SceneObject;
 class GeneralRotation;
 class PhysicsSystem;
 class RigidBody;
 class PhysicsWheel;
 
-class CarPropEngine final : public Component {
+class CarPropEngine final : public Component, public DebugDrawn {
 public:
     static constexpr float kWaypointReachDistance = 11.0f;   ///< m: a node closer than this is passed
     static constexpr float kSlowSpeed = 10.0f;               ///< speed units: below it a respawn is asked for
@@ -93,9 +94,6 @@ public:
     bool controlsEnabled = false;       ///< editor; switched by the race: when false the car only stops its wheel spin
     std::uint32_t layerMask = 0;        ///< editor: layers the rays ignore; inverted at start into the layers they hit
 
-    /// Debug drawing of the sensor rays that hit an obstacle; null (the default, and headless) draws nothing.
-    DebugDraw* sensorDraw = nullptr;
-
     void OnStart() override;
     void OnFixedStep() override;
     // Contacts. Trigger volumes (circuit, brake zones) arrive as trigger hooks; solid things
@@ -128,14 +126,26 @@ public:
     Routine ActivateRespawn();        ///< arms the slow-speed respawn 10 s of real time after the start
     Routine BeginBlinking();          ///< flickers with body colliders off and gravity off for 1.2 s
 
+    // ---- debug drawing (the rays layer) ----
+    std::uint32_t DebugDrawLayerOf() const override { return kDebugDrawRays; }
+    /// The last step's sensor rays: red to what they hit, green at full length when they missed.
+    void DrawDebug(DebugDraw& draw) override;
+
 private:
+    static constexpr float kReverseSteerBonus = 20.0f; // degrees of extra lock while reversing
+    static constexpr float kReverseTurnBonus = 2.0f;
+
+    /// Slow speed, periodic save of the respawn point, stuck check; after each driving step.
+    void RecoveryChecks();
     void ContactBegins(const ContactReport& contact);
     void ContactEnds(const ContactReport& contact);
     void ContactPersists(const ContactReport& contact);
 
     enum class HitKind { None, Ignored, Terrain, Obstacle };
     struct SensorHit;
-    HitKind CastSensor(const Vec3& start, const Vec3& direction, float length, SensorHit& hit) const;
+    /// Casts one sensor ray; remembers it for debug drawing while the rays layer is on.
+    HitKind CastSensor(const Vec3& start, const Vec3& direction, float length, SensorHit& hit);
+    HitKind CastSensorRay(const Vec3& start, const Vec3& direction, float length, SensorHit& hit) const;
     void ObstacleSeen(const Vec3& start, const SensorHit& hit);
     void BrakingCheck(float hitDistance);
     void SetWheelSpin(float degreesPerStep);
@@ -158,6 +168,15 @@ private:
     // frontSensorAngle changes (four sines and cosines a step otherwise).
     float sensorAngleUsed = 0.0f;
     Vec3 angledRight{kForward}, angledLeft{kForward}, wideRight{kForward}, wideLeft{kForward};
+    // The rays of the last step, kept only while debug drawing shows them (no cost otherwise).
+    struct DrawnRay {
+        Vec3 from{0.0f};
+        Vec3 to{0.0f};
+        bool hit = false;
+    };
+    std::array<DrawnRay, 8> drawnRays{};
+    int drawnRayCount = 0;
+    bool drawingRays = false;
 };
 
 }  // namespace racer

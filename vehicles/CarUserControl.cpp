@@ -1,7 +1,7 @@
 #include "vehicles/CarUserControl.h"
 
 #include "platform/core/SceneObject.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "vehicles/CarController.h"
 
 namespace racer {

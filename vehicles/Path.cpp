@@ -1,7 +1,7 @@
 #include "vehicles/Path.h"
 
 #include "platform/core/SceneObject.h"
-#include "platform/effects/DebugDraw.h"
+#include "platform/core/DebugDraw.h"
 
 namespace racer {
 

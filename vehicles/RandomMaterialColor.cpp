@@ -3,7 +3,7 @@
 #include <random>
 
 #include "platform/core/SceneObject.h"
-#include "platform/effects/MaterialSlots.h"
+#include "platform/render/MaterialSlots.h"
 
 namespace racer {
 

@@ -1,6 +1,11 @@
 #pragma once
 // The frame loop and the services components reach through their scene: time, log, saved
 // state, input axes, scene management and the engine-wide settings the front end applies.
+//
+// Threads: the engine, its scenes and their components belong to the main thread. Other threads
+// reach it only through MainThread().Post (network completions, ad network events) and the
+// log; background scene loads build their scene on a worker of their own (see SceneProvider).
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -10,12 +15,13 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/GameSettings.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 
 namespace racer {
 
@@ -77,6 +83,10 @@ public:
 struct EngineSettings {
     bool audioPaused = false;  ///< the whole audio output paused
     int qualityLevel = 2;      ///< 0 low, 1 medium, 2 high
+    /// DebugDrawLayer bits drawn now (the window's F3 and --debug-draw); 0: none, and always 0 headless.
+    std::uint32_t debugDraw = 0;
+    /// The layers F3 switches on (--debug-draw chooses them; all by default).
+    std::uint32_t debugDrawChoice = kDebugDrawAll;
 };
 
 class Engine {

@@ -9,6 +9,7 @@
 //       co_await NextFrame();
 //   }
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -49,6 +50,11 @@ public:
         long afterStamp = 0;        // frame or step count at suspension
         std::shared_ptr<PendingOperation> pending;
         std::function<bool()> condition;
+
+        // Frames come from a pool of reused blocks, so a routine started in a step (a touch
+        // that slows a car for a second) allocates nothing once that size has been used before.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }

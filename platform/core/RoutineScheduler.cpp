@@ -1,11 +1,80 @@
 #include "platform/core/RoutineScheduler.h"
 
 #include <cassert>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define RACER_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define RACER_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define RACER_POISON(p, n) ((void)(p), (void)(n))
+#define RACER_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "platform/core/Component.h"
 #include "platform/core/Time.h"
 
 namespace racer {
+
+namespace {
+
+// Routine frames by size class (multiples of kFrameGrain up to kLargestPooled); a freed frame
+// waits in its class's list for the next routine of that size. Per thread, as frames are made
+// and freed on the thread that runs the scene; what a thread kept is freed when it ends.
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kLargestPooled = 4096;
+constexpr std::size_t kFrameClasses = kLargestPooled / kFrameGrain;
+
+struct FreeFrame {
+    FreeFrame* next;
+};
+
+struct FramePool {
+    FreeFrame* lists[kFrameClasses] = {};
+    ~FramePool() {
+        for (FreeFrame*& head : lists) {
+            while (head) {
+                RACER_UNPOISON(head, sizeof(FreeFrame));
+                FreeFrame* next = head->next;
+                ::operator delete(static_cast<void*>(head));
+                head = next;
+            }
+        }
+    }
+};
+
+thread_local FramePool framePool;
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain - 1; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    if (size == 0 || size > kLargestPooled) return ::operator new(size);
+    const std::size_t c = FrameClass(size);
+    if (FreeFrame* frame = framePool.lists[c]) {
+        RACER_UNPOISON(frame, (c + 1) * kFrameGrain);
+        framePool.lists[c] = frame->next;
+        return frame;
+    }
+    return ::operator new((c + 1) * kFrameGrain);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    if (!frame) return;
+    if (size == 0 || size > kLargestPooled) {
+        ::operator delete(frame);
+        return;
+    }
+    const std::size_t c = FrameClass(size);
+    auto* free = static_cast<FreeFrame*>(frame);
+    free->next = framePool.lists[c];
+    framePool.lists[c] = free;
+    // A resumed dead routine still shows in a sanitizer build: everything but the link is off
+    // limits until the block is handed out again.
+    RACER_POISON(reinterpret_cast<char*>(frame) + sizeof(FreeFrame), (c + 1) * kFrameGrain - sizeof(FreeFrame));
+}
 
 void RoutineWait::await_suspend(RoutineHandle h) noexcept {
     auto& p = h.promise();

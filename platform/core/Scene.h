@@ -109,6 +109,13 @@ public:
     T& System();
     template <typename T>
     T* FindSystem() const;
+    /// The first system that also implements T (an interface a room above offers), or null.
+    template <typename T>
+    T* FindSystemImplementing() const {
+        for (const auto& e : systems)
+            if (auto* t = dynamic_cast<T*>(e.system.get())) return t;
+        return nullptr;
+    }
 
     // Used by SceneObject and Component.
     void ComponentBecameActive(Component& c);

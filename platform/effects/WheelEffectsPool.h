@@ -1,37 +1,18 @@
 #pragma once
 // The scene's tyre smoke particles and skid-mark segments, in fixed-size rings so emitting never
-// allocates: when a ring is full the oldest entry is reused. The renderer draws what is alive;
-// headless runs keep the same state, so tests and benchmarks see what a player would.
+// allocates: when a ring is full the oldest entry is reused. The renderer draws what is alive,
+// through its EffectParticleSource (effects sits above render, so render knows nothing of this
+// pool); headless runs keep the same state, so tests and benchmarks see what a player would.
 #include <array>
 #include <cstdint>
 
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
+#include "platform/render/EffectParticles.h"
 
 namespace racer {
 
-/// One puff of tyre smoke.
-struct SmokeParticle {
-    Vec3 position{0.0f};   ///< world, m
-    Vec3 velocity{0.0f};   ///< world, m/s
-    float age = 0.0f;      ///< s of game time since emitted
-    float lifetime = 0.0f; ///< s; the particle dies at this age
-    float size = 0.0f;     ///< m, diameter at emission; grows with age
-    bool alive = false;
-};
-
-/// One straight piece of a skid trail, lying on the ground.
-struct SkidSegment {
-    Vec3 from{0.0f};       ///< world, m
-    Vec3 to{0.0f};         ///< world, m
-    Vec3 normal{0.0f, 1.0f, 0.0f};  ///< ground normal, unit
-    float width = 0.0f;    ///< m
-    float age = 0.0f;      ///< s of game time since laid
-    float lifetime = 0.0f; ///< s; the mark fades out over its life, then dies
-    bool alive = false;
-};
-
-class WheelEffectsPool final : public SceneSystem {
+class WheelEffectsPool final : public SceneSystem, public EffectParticleSource {
 public:
     static constexpr int kMaxSmoke = 512;
     static constexpr int kMaxSkidSegments = 2048;
@@ -50,6 +31,8 @@ public:
 
     const std::array<SmokeParticle, kMaxSmoke>& Smoke() const { return smoke; }
     const std::array<SkidSegment, kMaxSkidSegments>& SkidSegments() const { return skids; }
+    std::span<const SmokeParticle> DrawnSmoke() const override { return smoke; }
+    std::span<const SkidSegment> DrawnSkidSegments() const override { return skids; }
     int AliveSmokeCount() const;
     int AliveSkidSegmentCount() const;
     /// Particles emitted since the scene began (counts reuse too).

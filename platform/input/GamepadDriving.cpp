@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/input/InputNames.h"
 
 namespace racer {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/input/InputNames.h"
 
 namespace racer {

@@ -1,6 +1,6 @@
 #include "platform/input/PointerAxes.h"
 
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/input/InputNames.h"
 
 namespace racer {

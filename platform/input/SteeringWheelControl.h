@@ -7,7 +7,10 @@
 // Near the centre the direction of a finger is meaningless, so movements inside deadRadius are
 // ignored (the wheel stays where it is until the finger leaves that circle). Only the first
 // finger on the wheel turns it; others are ignored until it is lifted.
-#include "platform/input/PointerControl.h"
+//
+// Input sits above ui: the on-screen controls are widgets, so they take pointers as a
+// PointerControl and read the buttons' state, while ui knows nothing of input.
+#include "platform/ui/PointerControl.h"
 
 namespace racer {
 

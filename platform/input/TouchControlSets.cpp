@@ -1,6 +1,6 @@
 #include "platform/input/TouchControlSets.h"
 
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/input/InputNames.h"
 #include "platform/input/SteeringWheelControl.h"
 #include "platform/ui/Widgets.h"

@@ -8,6 +8,8 @@
 //   WheelControlSet: the steering wheel -> "Horizontal"; throttle pedal +1 and brake pedal −1
 //                    -> "Vertical"; handbrake button -> "Jump".
 //   ArrowControlSet: right +1 and left −1 -> "Horizontal"; up +1 and down −1 -> "Vertical".
+//
+// The sets read ui's buttons (input sits above ui; ui knows nothing of input).
 #include "platform/core/Component.h"
 
 namespace racer {

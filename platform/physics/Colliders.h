@@ -6,10 +6,13 @@
 // Limitations: the shape's pose and scale relative to its body (or, when static, its world pose)
 // are taken when the collider is enabled; moving the object of a static collider afterwards
 // needs the collider switched off and on again.
+//
+// Trigger colliders show as wireframes in debug drawing (the triggers layer).
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Math.h"
 
 namespace racer {
@@ -19,14 +22,18 @@ class PhysicsSystem;
 class RigidBody;
 struct ColliderSettings;
 
-class Collider : public Component {
+class Collider : public Component, public DebugDrawn {
 public:
     bool isTrigger = false;  ///< overlaps reported as triggers, no collision response
     Vec3 center{0.0f};       ///< shape centre in the object's local space
 
     Collider() = default;
-    Collider(const Collider& o) : Component(o), isTrigger(o.isTrigger), center(o.center) {}
+    Collider(const Collider& o) : Component(o), DebugDrawn(), isTrigger(o.isTrigger), center(o.center) {}
     ~Collider() override;
+
+    std::uint32_t DebugDrawLayerOf() const override { return kDebugDrawTriggers; }
+    /// Triggers only: the shape's outline where the object is now.
+    void DrawDebug(DebugDraw& draw) override;
 
     void OnBecameActive() override;
     void OnBecameInactive() override;
@@ -39,6 +46,8 @@ public:
 protected:
     /// Fills the shape part of `s` for an object of this world scale.
     virtual void FillShape(ColliderSettings& s, const Vec3& scale) const = 0;
+    /// Draws the shape's outline in world space.
+    virtual void DrawOutline(DebugDraw& draw) const = 0;
     friend class PhysicsSystem;
     PhysicsSystem* system = nullptr;
     WorldCollider* handle = nullptr;
@@ -52,6 +61,7 @@ public:
     BoxCollider(const BoxCollider& o) : Collider(o), size(o.size) {}
 protected:
     void FillShape(ColliderSettings& s, const Vec3& scale) const override;
+    void DrawOutline(DebugDraw& draw) const override;
 };
 
 class SphereCollider final : public Collider {
@@ -61,6 +71,7 @@ public:
     SphereCollider(const SphereCollider& o) : Collider(o), radius(o.radius) {}
 protected:
     void FillShape(ColliderSettings& s, const Vec3& scale) const override;
+    void DrawOutline(DebugDraw& draw) const override;
 };
 
 class CapsuleCollider final : public Collider {
@@ -72,6 +83,7 @@ public:
     CapsuleCollider(const CapsuleCollider& o) : Collider(o), radius(o.radius), height(o.height), direction(o.direction) {}
 protected:
     void FillShape(ColliderSettings& s, const Vec3& scale) const override;
+    void DrawOutline(DebugDraw& draw) const override;
 };
 
 /// A static triangle mesh (roads, terrain, barriers); on a body it collides with nothing.
@@ -83,6 +95,7 @@ public:
     MeshCollider(const MeshCollider& o) : Collider(o), vertices(o.vertices), indices(o.indices) {}
 protected:
     void FillShape(ColliderSettings& s, const Vec3& scale) const override;
+    void DrawOutline(DebugDraw& draw) const override;
 };
 
 }  // namespace racer

@@ -60,8 +60,10 @@ WorldBody* PhysicsSystem::EnsureBody(RigidBody& rb) {
     rb.syncedRotation = s.rotation;
     rb.simulated = true;
     bodies.push_back(&rb);
-    // As much room for a step's events as the world keeps (set-up, not the step).
-    dispatching.reserve(world.Events().capacity());
+    // As much room for a step's events as the world keeps (set-up, not the step). A contact
+    // hook that wakes a body (a template copy shown) must not move the events it is read from.
+    if (inDispatch) reserveAfterDispatch = true;
+    else dispatching.reserve(world.Events().capacity());
     return rb.body;
 }
 
@@ -93,7 +95,18 @@ void PhysicsSystem::RemoveBody(RigidBody& rb) {
         }
     }
     wheels.erase(std::remove_if(wheels.begin(), wheels.end(), [](PhysicsWheel* w) { return !w->wheel; }), wheels.end());
-    world.DestroyBody(rb.body);
+    if (inDispatch) {
+        // This step's later events may name its colliders: they fall silent now and go with
+        // the body once every hook has run.
+        for (WorldCollider* c : rb.body->Colliders()) {
+            c->user = nullptr;
+            c->SetEnabled(false);
+        }
+        rb.body->user = nullptr;
+        pendingDestroyBodies.push_back(rb.body);
+    } else {
+        world.DestroyBody(rb.body);
+    }
     rb.body = nullptr;
 }
 
@@ -206,13 +219,23 @@ void PhysicsSystem::FixedStep(float dt) {
         rb->syncedRotation = o.Rotation();
     }
 
-    // Hooks may switch colliders off or remove them: work from a copy, destroy afterwards.
+    // Hooks may show, hide, copy or switch off anything: work from a copy that nothing grows
+    // while they run, and destroy what they removed afterwards.
     dispatching.assign(world.Events().begin(), world.Events().end());
     inDispatch = true;
-    for (const WorldContact& e : dispatching) Dispatch(e);
+    for (std::size_t i = 0; i < dispatching.size(); ++i) {
+        const WorldContact e = dispatching[i];
+        Dispatch(e);
+    }
     inDispatch = false;
     for (WorldCollider* c : pendingDestroy) world.DestroyCollider(c);
     pendingDestroy.clear();
+    for (WorldBody* b : pendingDestroyBodies) world.DestroyBody(b);
+    pendingDestroyBodies.clear();
+    if (reserveAfterDispatch) {
+        reserveAfterDispatch = false;
+        dispatching.reserve(world.Events().capacity());
+    }
 }
 
 void PhysicsSystem::Dispatch(const WorldContact& e) {
@@ -254,6 +277,8 @@ void PhysicsSystem::Dispatch(const WorldContact& e) {
         if (RigidBody* rb = self->AttachedRigidBody(); rb && &rb->Object() != &own) send(rb->Object(), c);
     };
     tell(ca, toA);
+    // A's hooks may have removed B's collider (or its body) meanwhile: then B hears nothing.
+    if (e.b->user != cb) return;
     tell(cb, toB);
 }
 

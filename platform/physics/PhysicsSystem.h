@@ -66,7 +66,9 @@ private:
     std::vector<PhysicsWheel*> wheels;
     std::vector<WorldContact> dispatching;           // this step's events, copied before hooks run
     std::vector<WorldCollider*> pendingDestroy;    // colliders removed while hooks ran
+    std::vector<WorldBody*> pendingDestroyBodies;  // bodies removed while hooks ran
     bool inDispatch = false;
+    bool reserveAfterDispatch = false;             // a hook made a body: grow the room after it
 };
 
 }  // namespace racer

@@ -49,6 +49,7 @@ public:
 
 protected:
     void FillShape(ColliderSettings&, const Vec3&) const override {}
+    void DrawOutline(DebugDraw&) const override {}  // never a trigger
 
 private:
     friend class PhysicsSystem;

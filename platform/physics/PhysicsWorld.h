@@ -125,6 +125,8 @@ private:
         glm::vec3 point, normal, relativeVelocity;
     };
     class OverlapFilter;
+    /// Sort key of a pair, from the ids of its two colliders (lower id first).
+    static std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
 
     void AddColliderObject(WorldCollider& c);
     void RemoveColliderObject(WorldCollider& c);

@@ -7,7 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/effects/MaterialSlots.h"
+#include "platform/render/MaterialSlots.h"
 #include "platform/render/MeshData.h"
 
 namespace racer {

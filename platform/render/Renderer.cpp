@@ -81,6 +81,24 @@ void main() {
 }
 )";
 
+// Debug lines: a colour per vertex, unlit, drawn over the scene.
+constexpr const char* kLineVertexShader = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kLineFragmentShader = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
 constexpr const char* kMeshFragmentShader = R"(
 in vec3 vBase;
 in vec3 vSun;
@@ -211,7 +229,8 @@ bool Renderer::Init(Logger& logger) {
     }
     meshProgram = CompileProgram("mesh", kMeshVertexShader, kMeshFragmentShader, logger);
     shadowProgram = CompileProgram("shadow", kShadowVertexShader, kShadowFragmentShader, logger);
-    if (meshProgram == 0 || shadowProgram == 0) {
+    lineProgram = CompileProgram("line", kLineVertexShader, kLineFragmentShader, logger);
+    if (meshProgram == 0 || shadowProgram == 0 || lineProgram == 0) {
         Shutdown();
         return false;
     }
@@ -227,6 +246,7 @@ bool Renderer::Init(Logger& logger) {
     uniforms.shadowMap = glGetUniformLocation(meshProgram, "uShadowMap");
     uniforms.shadowTexel = glGetUniformLocation(meshProgram, "uShadowTexel");
     shadowViewProjection = glGetUniformLocation(shadowProgram, "uViewProjection");
+    lineViewProjection = glGetUniformLocation(lineProgram, "uViewProjection");
     glUseProgram(meshProgram);
     glUniform1i(uniforms.shadowMap, 0);
     glUseProgram(0);
@@ -236,6 +256,20 @@ bool Renderer::Init(Logger& logger) {
     instanceBufferBytes = 256 * sizeof(Instance);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBufferBytes), nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glGenVertexArrays(1, &lineVertexArray);
+    glGenBuffers(1, &lineBuffer);
+    glBindVertexArray(lineVertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<const void*>(offsetof(LineVertex, position)));
+    glEnableVertexAttribArray(kColor);
+    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<const void*>(offsetof(LineVertex, color)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    lineBufferBytes = 0;
 
     // The shadow sampler always has a depth texture behind it, even with shadows off, so
     // no driver sees a shadow sampler on an incomplete unit.
@@ -274,10 +308,17 @@ void Renderer::Shutdown() {
     if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
     instanceBuffer = 0;
     instanceBufferBytes = 0;
+    if (lineBuffer) glDeleteBuffers(1, &lineBuffer);
+    if (lineVertexArray) glDeleteVertexArrays(1, &lineVertexArray);
+    lineBuffer = 0;
+    lineVertexArray = 0;
+    lineBufferBytes = 0;
     if (meshProgram) glDeleteProgram(meshProgram);
     if (shadowProgram) glDeleteProgram(shadowProgram);
+    if (lineProgram) glDeleteProgram(lineProgram);
     meshProgram = 0;
     shadowProgram = 0;
+    lineProgram = 0;
     inFrame = false;
 }
 
@@ -489,6 +530,7 @@ void Renderer::BeginFrame(const Camera& frameCamera, const Environment& frameEnv
     environment = frameEnvironment;
     viewport = viewportSize;
     items.clear();
+    lines.clear();
     stats = RenderStats{};
     inFrame = true;
 }
@@ -496,6 +538,12 @@ void Renderer::BeginFrame(const Camera& frameCamera, const Environment& frameEnv
 void Renderer::Submit(const DrawItem& item) {
     if (!inFrame) return;
     items.push_back(item);
+}
+
+void Renderer::SubmitLine(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color) {
+    if (!inFrame) return;
+    lines.push_back(LineVertex{from, color});
+    lines.push_back(LineVertex{to, color});
 }
 
 void Renderer::BuildBatches(const std::vector<uint64_t>& keys, std::vector<Batch>& batches, GLint firstInstance) {
@@ -557,6 +605,18 @@ void Renderer::DrawShadowMap(const glm::mat4& lightViewProjection) {
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+struct Renderer::FrameView {
+    float aspect = 1.0f;
+    glm::mat4 viewProjection{1.0f};
+    Frustum frustum{};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+    glm::vec3 toSun{0.0f, 1.0f, 0.0f};
+    QualityPreset preset;
+    bool shadows = false;
+    glm::mat4 lightViewProjection{1.0f};  // identity without shadows
+    Frustum lightFrustum{};
+};
+
 void Renderer::EndFrame() {
     if (!inFrame) return;
     inFrame = false;
@@ -564,40 +624,68 @@ void Renderer::EndFrame() {
     if (!IsReady() || viewport.x <= 0 || viewport.y <= 0) return;
     PrepareTargets();
 
-    const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
-    const glm::mat4 viewProjection = ProjectionMatrix(camera, aspect) * ViewMatrix(camera);
-    const Frustum frustum = ExtractFrustum(viewProjection);
-    const glm::vec3 forward = SafeDirection(camera.Forward());
-    const glm::vec3 toSun = -SafeDirection(environment.sunDirection);
-    const QualityPreset preset = QualityPresetFor(qualityLevel);
-    const bool shadows = preset.shadowMapSize > 0 && shadowFramebuffer != 0;
+    const FrameView view = MakeFrameView();
+    SortDrawList(view);
+    UploadInstances();
 
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (view.shadows) DrawShadowMap(view.lightViewProjection);
+
+    ClearMainTarget();
+    UseMeshProgram(view);
+    DrawBatches(opaqueBatches, true);
+    DrawTranslucentPass();
+    DrawLinePass(view);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+
+    ResolveToWindow();
+    ReportGlErrorOnce();
+}
+
+Renderer::FrameView Renderer::MakeFrameView() const {
+    FrameView view;
+    view.aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
+    view.viewProjection = ProjectionMatrix(camera, view.aspect) * ViewMatrix(camera);
+    view.frustum = ExtractFrustum(view.viewProjection);
+    view.forward = SafeDirection(camera.Forward());
+    view.toSun = -SafeDirection(environment.sunDirection);
+    view.preset = QualityPresetFor(qualityLevel);
+    view.shadows = view.preset.shadowMapSize > 0 && shadowFramebuffer != 0;
+    if (view.shadows) FitShadowLight(view);
+    return view;
+}
+
+void Renderer::FitShadowLight(FrameView& view) const {
     // The shadowed region: a sphere round the near part of the view, up to
     // shadowDistance. For a view cone of half-diagonal slope k the smallest sphere holding
     // the apex and the far corners sits at (d² + k²d²) / 2d along the view, at most d.
-    glm::mat4 lightViewProjection(1.0f);
-    Frustum lightFrustum{};
-    if (shadows) {
-        const float d = std::max(environment.shadowDistance, 1.0f);
-        const float tanHalf = std::tan(glm::radians(std::clamp(camera.verticalFov, 1.0f, 179.0f)) * 0.5f);
-        const float k = tanHalf * std::sqrt(1.0f + aspect * aspect);
-        const float along = std::min(d, 0.5f * d * (1.0f + k * k));
-        const float radius = std::sqrt((d - along) * (d - along) + k * k * d * d);
-        const glm::vec3 centre = camera.position + forward * along;
-        const glm::vec3 up = std::abs(toSun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        const glm::mat4 lightView = glm::lookAt(centre + toSun * (radius + kCasterReach), centre, up);
-        glm::mat4 lightProjection = glm::ortho(-radius, radius, -radius, radius, 0.0f, 2.0f * radius + kCasterReach);
-        // Snap the map to whole texels so edges do not crawl as the camera moves.
-        const glm::vec4 origin = lightProjection * lightView * glm::vec4(0, 0, 0, 1);
-        const float half = static_cast<float>(shadowSize) * 0.5f;
-        lightProjection[3][0] += (std::round(origin.x * half) - origin.x * half) / half;
-        lightProjection[3][1] += (std::round(origin.y * half) - origin.y * half) / half;
-        lightViewProjection = lightProjection * lightView;
-        lightFrustum = ExtractFrustum(lightViewProjection);
-    }
+    const float d = std::max(environment.shadowDistance, 1.0f);
+    const float tanHalf = std::tan(glm::radians(std::clamp(camera.verticalFov, 1.0f, 179.0f)) * 0.5f);
+    const float k = tanHalf * std::sqrt(1.0f + view.aspect * view.aspect);
+    const float along = std::min(d, 0.5f * d * (1.0f + k * k));
+    const float radius = std::sqrt((d - along) * (d - along) + k * k * d * d);
+    const glm::vec3 centre = camera.position + view.forward * along;
+    const glm::vec3 up = std::abs(view.toSun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 lightView = glm::lookAt(centre + view.toSun * (radius + kCasterReach), centre, up);
+    glm::mat4 lightProjection = glm::ortho(-radius, radius, -radius, radius, 0.0f, 2.0f * radius + kCasterReach);
+    // Snap the map to whole texels so edges do not crawl as the camera moves.
+    const glm::vec4 origin = lightProjection * lightView * glm::vec4(0, 0, 0, 1);
+    const float half = static_cast<float>(shadowSize) * 0.5f;
+    lightProjection[3][0] += (std::round(origin.x * half) - origin.x * half) / half;
+    lightProjection[3][1] += (std::round(origin.y * half) - origin.y * half) / half;
+    view.lightViewProjection = lightProjection * lightView;
+    view.lightFrustum = ExtractFrustum(view.lightViewProjection);
+}
 
-    // Sort the draw list: opaque by mesh (one instanced draw per mesh), translucent far
-    // to near, shadow casters by mesh.
+void Renderer::SortDrawList(const FrameView& view) {
+    // Opaque by mesh (one instanced draw per mesh), translucent far to near, shadow casters
+    // by mesh.
     opaqueKeys.clear();
     translucentKeys.clear();
     shadowKeys.clear();
@@ -612,15 +700,15 @@ void Renderer::EndFrame() {
         const float radius = mesh->boundsRadius * MaxScale(item.model);
         const bool translucent = item.tint.a < 0.999f;
         const auto index = static_cast<uint32_t>(i);
-        if (shadows && !translucent && !SphereOutside(lightFrustum, centre, radius)) {
+        if (view.shadows && !translucent && !SphereOutside(view.lightFrustum, centre, radius)) {
             shadowKeys.push_back(MakeKey(item.mesh.index, index));
         }
-        if (SphereOutside(frustum, centre, radius)) {
+        if (SphereOutside(view.frustum, centre, radius)) {
             ++stats.culled;
             continue;
         }
         if (translucent) {
-            const float depth = std::max(glm::dot(centre - camera.position, forward), 0.0f);
+            const float depth = std::max(glm::dot(centre - camera.position, view.forward), 0.0f);
             translucentKeys.push_back(MakeKey(~std::bit_cast<uint32_t>(depth), index));
         } else {
             opaqueKeys.push_back(MakeKey(item.mesh.index, index));
@@ -631,7 +719,9 @@ void Renderer::EndFrame() {
     std::sort(shadowKeys.begin(), shadowKeys.end());
     stats.drawn = static_cast<int>(opaqueKeys.size() + translucentKeys.size());
     stats.shadowCasters = static_cast<int>(shadowKeys.size());
+}
 
+void Renderer::UploadInstances() {
     instances.clear();
     BuildBatches(opaqueKeys, opaqueBatches, 0);
     // Sorted far to near, neighbouring items of one mesh still draw in order within one
@@ -645,15 +735,9 @@ void Renderer::EndFrame() {
     // Orphan the old storage so the driver need not wait for last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBufferBytes), nullptr, GL_STREAM_DRAW);
     if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+}
 
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-
-    if (shadows) DrawShadowMap(lightViewProjection);
-
+void Renderer::ClearMainTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples > 0 ? msaaFramebuffer : 0);
     glViewport(0, 0, viewport.x, viewport.y);
     glDepthMask(GL_TRUE);
@@ -663,40 +747,58 @@ void Renderer::EndFrame() {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
+}
 
+void Renderer::UseMeshProgram(const FrameView& view) {
     // Shadow-map coordinates 0..1 from the light's clip space.
     const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-    const glm::mat4 lightMatrix = toTexture * lightViewProjection;
+    const glm::mat4 lightMatrix = toTexture * view.lightViewProjection;
     const float fogSpan = std::max(environment.fogEnd - environment.fogStart, 1e-3f);
     glUseProgram(meshProgram);
-    glUniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
     glUniform3fv(uniforms.cameraPosition, 1, glm::value_ptr(camera.position));
-    glUniform3fv(uniforms.sunDirection, 1, glm::value_ptr(toSun));
+    glUniform3fv(uniforms.sunDirection, 1, glm::value_ptr(view.toSun));
     glUniform3fv(uniforms.sunColor, 1, glm::value_ptr(environment.sunColor));
     glUniform3fv(uniforms.ambientColor, 1, glm::value_ptr(environment.ambientColor));
     glUniform3fv(uniforms.fogColor, 1, glm::value_ptr(environment.fogColor));
     glUniform3f(uniforms.fogRange, environment.fogStart, 1.0f / fogSpan, environment.fogEnabled ? 1.0f : 0.0f);
     glUniformMatrix4fv(uniforms.lightMatrix, 1, GL_FALSE, glm::value_ptr(lightMatrix));
-    glUniform1i(uniforms.shadowMode, shadows ? preset.shadowTaps : 0);
+    glUniform1i(uniforms.shadowMode, view.shadows ? view.preset.shadowTaps : 0);
     glUniform2f(uniforms.shadowTexel, 1.0f / static_cast<float>(shadowSize), 1.0f / static_cast<float>(shadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
+}
 
-    DrawBatches(opaqueBatches, true);
+void Renderer::DrawTranslucentPass() {
+    if (translucentBatches.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawBatches(translucentBatches, true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
 
-    if (!translucentBatches.empty()) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        DrawBatches(translucentBatches, true);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
+void Renderer::DrawLinePass(const FrameView& view) {
+    stats.lines = static_cast<int>(lines.size() / 2);
+    if (lines.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    const size_t bytes = lines.size() * sizeof(LineVertex);
+    if (bytes > lineBufferBytes) {
+        lineBufferBytes = std::max(bytes, lineBufferBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineBufferBytes), nullptr, GL_STREAM_DRAW);
     }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lines.data());
+    // Over everything, so a ray or a trigger inside the road or a car still shows.
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(lineProgram);
+    glUniformMatrix4fv(lineViewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glBindVertexArray(lineVertexArray);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size()));
+    glEnable(GL_DEPTH_TEST);
+}
 
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
-
+void Renderer::ResolveToWindow() {
     if (msaaSamples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -704,7 +806,9 @@ void Renderer::EndFrame() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, viewport.x, viewport.y);
+}
 
+void Renderer::ReportGlErrorOnce() {
     if (const GLenum error = glGetError(); error != GL_NO_ERROR && !reportedGlError) {
         // Once per renderer: a fault that repeats every frame would flood the log.
         reportedGlError = true;

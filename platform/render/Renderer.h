@@ -80,6 +80,7 @@ struct RenderStats {
     int shadowCasters = 0;   ///< items drawn into the shadow map
     int shadowDrawCalls = 0;
     int64_t triangles = 0;   ///< triangles drawn in the main pass
+    int lines = 0;           ///< debug lines drawn over the scene
 };
 
 class Renderer {
@@ -118,8 +119,10 @@ public:
     void Submit(MeshHandle mesh, const glm::mat4& model, glm::vec4 tint = glm::vec4(1.0f), bool emissive = false) {
         Submit(DrawItem{mesh, model, tint, emissive});
     }
+    /// Adds a debug line (world space, unlit, drawn over everything) to the frame.
+    void SubmitLine(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color);
     /// Draws the frame into the default framebuffer: sky clear, shadow map, opaque items
-    /// batched by mesh, translucent items back to front, multisample resolve. Leaves the
+    /// batched by mesh, translucent items back to front, debug lines, multisample resolve. Leaves the
     /// default framebuffer bound with a full-size viewport for the overlay.
     void EndFrame();
 
@@ -144,11 +147,30 @@ private:
         glm::vec4 tint;
         float emissive;
     };
+    struct LineVertex {
+        glm::vec3 position;
+        glm::vec4 color;
+    };
     struct Batch {
         uint32_t mesh;
         int firstInstance;
         int instanceCount;
     };
+
+    // What a frame is seen through (the camera's and the sun's projections); in the .cpp.
+    struct FrameView;
+
+    // The passes of EndFrame, in order.
+    FrameView MakeFrameView() const;
+    void FitShadowLight(FrameView& view) const;
+    void SortDrawList(const FrameView& view);
+    void UploadInstances();
+    void ClearMainTarget();
+    void UseMeshProgram(const FrameView& view);
+    void DrawTranslucentPass();
+    void DrawLinePass(const FrameView& view);
+    void ResolveToWindow();
+    void ReportGlErrorOnce();
 
     const Mesh* Find(MeshHandle handle) const;
     void PrepareTargets();
@@ -161,6 +183,11 @@ private:
     Logger* log = nullptr;
     unsigned meshProgram = 0;
     unsigned shadowProgram = 0;
+    unsigned lineProgram = 0;
+    unsigned lineVertexArray = 0;
+    unsigned lineBuffer = 0;
+    size_t lineBufferBytes = 0;
+    int lineViewProjection = -1;
     unsigned instanceBuffer = 0;
     size_t instanceBufferBytes = 0;
 
@@ -191,6 +218,7 @@ private:
     glm::ivec2 viewport{0};
     bool inFrame = false;
     std::vector<DrawItem> items;
+    std::vector<LineVertex> lines;  // two per line
     std::vector<uint64_t> opaqueKeys;
     std::vector<uint64_t> translucentKeys;
     std::vector<uint64_t> shadowKeys;

@@ -10,8 +10,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/effects/BrakeLight.h"
-#include "platform/effects/WheelEffectsPool.h"
+#include "platform/render/EffectParticles.h"
+#include "platform/render/Lamp.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneCamera.h"
@@ -27,7 +27,7 @@ constexpr float kSmokeOpacity = 0.3f;    // of a fresh puff; fades to 0 over its
 constexpr float kSmokeGrowth = 1.6f;     // a puff ends this much wider than it starts
 constexpr float kSkidOpacity = 0.7f;     // of a fresh mark; fades to 0 over its life
 constexpr float kSkidLift = 0.025f;      // m above the ground, so marks never fight the road for depth
-constexpr float kUnlitLampShade = 0.3f;  // colour share of a brake lamp that is off
+constexpr float kUnlitLampShade = 0.3f;  // colour share of a lamp that is off
 constexpr float kLampDepth = 0.04f;      // m, thickness of a lamp's box
 // Share of the placed trees drawn at each quality level: software GL at level 0 draws fewer.
 constexpr float kTreeShare[kQualityLevelCount] = {0.55f, 0.8f, 1.0f};
@@ -102,6 +102,8 @@ void SceneDrawer::Collect(const Scene& drawn, glm::ivec2 framebufferPixels) {
     }
 
     items.clear();
+    debugLines.lines.clear();
+    debugLayers = drawn.Engine().Settings().debugDraw;
     cameraFound = false;
     const glm::mat4 identity(1.0f);
     for (const auto& root : drawn.Roots()) CollectObject(*root, identity);
@@ -116,17 +118,17 @@ void SceneDrawer::Submit() {
     renderer.SetQualityLevel(quality);
     renderer.BeginFrame(camera, environment, viewport);
     for (const DrawItem& item : items) renderer.Submit(item);
+    for (const DebugLine& line : debugLines.lines) renderer.SubmitLine(line.from, line.to, line.color);
     renderer.EndFrame();
 }
 
 void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& parent) {
     const glm::mat4 model = parent * LocalMatrix(object);
     if (!object.OwnActive()) {
-        // A brake lamp that is off is hidden by switching its object off; it still sits in the
-        // tail, dark.
+        // A lamp that is off is hidden by switching its object off; it still sits in place, dark.
         for (const auto& c : object.Components())
-            if (&c->Type() == &ComponentTypeOf<BrakeLight>() && c->IsEnabled())
-                AddLamp(model, static_cast<const BrakeLight&>(*c), false);
+            if (c->IsEnabled())
+                if (const Lamp* lamp = AsLamp(*c)) AddLamp(model, *lamp, false);
         return;
     }
     for (const auto& c : object.Components()) {
@@ -137,8 +139,6 @@ void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& pare
             if (!mr.visible) continue;
             const MeshHandle mesh = MeshFor(mr);
             if (mesh.IsValid()) items.push_back(DrawItem{mesh, model, mr.tint, mr.emissive});
-        } else if (type == &ComponentTypeOf<BrakeLight>()) {
-            AddLamp(model, static_cast<const BrakeLight&>(*c), true);
         } else if (type == &ComponentTypeOf<SceneCamera>() && !cameraFound) {
             const auto& lens = static_cast<const SceneCamera&>(*c);
             camera.position = object.Position();
@@ -149,17 +149,56 @@ void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& pare
                                   ? lens.farClip
                                   : camera.nearPlane * 1000.0f;
             cameraFound = true;
+        } else if (const Lamp* lamp = AsLamp(*c)) {
+            AddLamp(model, *lamp, true);
         }
     }
+    if (debugLayers != 0) CollectDebugDrawing(object);
     for (const auto& child : object.Children()) CollectObject(*child, model);
 }
 
-void SceneDrawer::AddLamp(const glm::mat4& model, const BrakeLight& light, bool lit) {
+void SceneDrawer::CollectDebugDrawing(const SceneObject& object) {
+    for (const auto& c : object.Components()) {
+        if (!c->IsEnabled()) continue;
+        if (auto* drawn = dynamic_cast<DebugDrawn*>(c.get()); drawn && (drawn->DebugDrawLayerOf() & debugLayers)) {
+            debugLines.SetColor(Vec4(1.0f));
+            drawn->DrawDebug(debugLines);
+        }
+    }
+}
+
+void SceneDrawer::LineCollector::DrawWireSphere(const Vec3& centre, float radius) {
+    // Three great circles, one round each axis.
+    constexpr int kSegments = 16;
+    for (int axis = 0; axis < 3; ++axis) {
+        Vec3 previous{0.0f};
+        for (int i = 0; i <= kSegments; ++i) {
+            const float a = glm::two_pi<float>() * static_cast<float>(i) / kSegments;
+            Vec3 p(0.0f);
+            p[(axis + 1) % 3] = std::cos(a) * radius;
+            p[(axis + 2) % 3] = std::sin(a) * radius;
+            p += centre;
+            if (i > 0) DrawLine(previous, p);
+            previous = p;
+        }
+    }
+}
+
+const Lamp* SceneDrawer::AsLamp(const Component& c) {
+    // Whether a type is a lamp is asked once per type, not once per component and frame.
+    const ComponentType* type = &c.Type();
+    auto [it, added] = lampTypes.try_emplace(type, false);
+    if (added) it->second = dynamic_cast<const Lamp*>(&c) != nullptr;
+    return it->second ? dynamic_cast<const Lamp*>(&c) : nullptr;
+}
+
+void SceneDrawer::AddLamp(const glm::mat4& model, const Lamp& light, bool lit) {
     if (!lampMesh.IsValid()) Builtin(lampMesh, BuildBox(glm::vec3(1.0f), kWhite));
     if (!lampMesh.IsValid()) return;
-    const glm::mat4 m = glm::scale(model, glm::vec3(light.size.x, light.size.y, kLampDepth));
-    const float brightness = lit ? std::max(light.intensity, 0.0f) : kUnlitLampShade;
-    const glm::vec4 tint(glm::min(glm::vec3(light.color) * brightness, glm::vec3(1.0f)), 1.0f);
+    const Vec2 size = light.LampSize();
+    const glm::mat4 m = glm::scale(model, glm::vec3(size.x, size.y, kLampDepth));
+    const float brightness = lit ? std::max(light.LampIntensity(), 0.0f) : kUnlitLampShade;
+    const glm::vec4 tint(glm::min(glm::vec3(light.LampColor()) * brightness, glm::vec3(1.0f)), 1.0f);
     items.push_back(DrawItem{lampMesh, m, tint, lit});
 }
 
@@ -304,14 +343,14 @@ void SceneDrawer::AddTrees() {
 }
 
 void SceneDrawer::AddEffects(const Scene& drawn) {
-    const WheelEffectsPool* pool = drawn.FindSystem<WheelEffectsPool>();
+    const EffectParticleSource* pool = drawn.FindSystemImplementing<EffectParticleSource>();
     if (!pool) return;
     if (!smokeMesh.IsValid()) Builtin(smokeMesh, PuffMesh());
     if (!skidMesh.IsValid()) Builtin(skidMesh, BuildQuad(glm::vec2(1.0f), kWhite));
 
     if (smokeMesh.IsValid()) {
         const glm::mat4 facing = glm::mat4_cast(camera.rotation);
-        for (const SmokeParticle& p : pool->Smoke()) {
+        for (const SmokeParticle& p : pool->DrawnSmoke()) {
             if (!p.alive || !(p.lifetime > 0.0f)) continue;
             const float life = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
             const float size = p.size * (1.0f + kSmokeGrowth * life);
@@ -323,7 +362,7 @@ void SceneDrawer::AddEffects(const Scene& drawn) {
         }
     }
     if (skidMesh.IsValid()) {
-        for (const SkidSegment& s : pool->SkidSegments()) {
+        for (const SkidSegment& s : pool->DrawnSkidSegments()) {
             if (!s.alive || !(s.lifetime > 0.0f)) continue;
             const Vec3 along = s.to - s.from;
             const float length2 = glm::dot(along, along);

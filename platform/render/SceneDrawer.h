@@ -1,9 +1,10 @@
 #pragma once
 // Draws a scene's 3D world with the renderer: every active MeshRenderer with its object's world
 // transform (generated meshes uploaded once, by meshVersion; built-in shapes made once per shape
-// and size), brake lamps (lit while their object is shown), tyre smoke and skid marks from the
-// scene's WheelEffectsPool, and trees beside the circuits; seen from the scene's camera (the
-// first active SceneCamera) with one sun, fog and the engine's quality level.
+// and size), lamps (components that are a Lamp: lit while their object is shown), smoke and skid
+// marks from the scene's EffectParticleSource system, and trees beside the circuits; seen from the scene's camera (the
+// first active SceneCamera) with one sun, fog and the engine's quality level. While the
+// engine's debug drawing is on, the active DebugDrawn components of its layers add lines.
 //
 // Per frame: Collect (CPU only: the camera and the draw list, into reused buffers) and Submit
 // (hands the list to the renderer, which draws). Draw does both. Nothing is allocated per frame
@@ -20,17 +21,27 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include "platform/core/DebugDraw.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Scenery.h"
 
 namespace racer {
 
-class BrakeLight;
+class Component;
+struct ComponentType;
+class Lamp;
 class SceneObject;
 class Logger;
 class MeshRenderer;
 class Scene;
+
+/// One debug line of a frame, world space.
+struct DebugLine {
+    Vec3 from{0.0f};
+    Vec3 to{0.0f};
+    Vec4 color{1.0f};
+};
 
 class SceneDrawer {
 public:
@@ -59,6 +70,8 @@ public:
     const Environment& FrameEnvironment() const { return environment; }
     /// Items of the last Collect.
     const std::vector<DrawItem>& Items() const { return items; }
+    /// Debug lines of the last Collect (empty while debug drawing is off).
+    const std::vector<DebugLine>& DebugLines() const { return debugLines.lines; }
     /// Every tree placed for the scene (the quality level decides how many are drawn).
     const std::vector<TreePlacement>& Trees() const { return trees; }
     int QualityLevel() const { return quality; }
@@ -82,8 +95,20 @@ private:
         MeshHandle handle;
     };
 
+    // Gathers what DebugDrawn components draw into the frame's lines.
+    class LineCollector final : public DebugDraw {
+    public:
+        std::vector<DebugLine> lines;
+        Vec4 color{1.0f};
+        void SetColor(const Vec4& c) override { color = c; }
+        void DrawLine(const Vec3& from, const Vec3& to) override { lines.push_back(DebugLine{from, to, color}); }
+        void DrawWireSphere(const Vec3& centre, float radius) override;
+    };
+
     void CollectObject(const SceneObject& object, const glm::mat4& parent);
-    void AddLamp(const glm::mat4& model, const BrakeLight& light, bool lit);
+    void CollectDebugDrawing(const SceneObject& object);
+    const Lamp* AsLamp(const Component& component);
+    void AddLamp(const glm::mat4& model, const Lamp& light, bool lit);
     void AddEffects(const Scene& scene);
     void AddTrees();
     void PlaceScenery(const Scene& scene);
@@ -99,6 +124,7 @@ private:
     std::unordered_map<const MeshRenderer*, RendererCache> rendererCache;
     std::unordered_map<const MeshData*, Upload> uploads;
     std::vector<ShapeMesh> shapes;
+    std::unordered_map<const ComponentType*, bool> lampTypes;  // component type -> is a Lamp
 
     // Meshes of the drawer's own (kept across scenes).
     MeshHandle lampMesh;
@@ -113,6 +139,8 @@ private:
     bool cameraFound = false;
     bool warnedQuality = false;
     int quality = 2;
+    std::uint32_t debugLayers = 0;  // the engine's debug drawing layers at the last Collect
+    LineCollector debugLines;
 
     Camera camera;
     Environment environment;

@@ -5,7 +5,7 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "platform/input/PointerControl.h"
+#include "platform/ui/PointerControl.h"
 
 namespace racer {
 

@@ -16,7 +16,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/input/PointerControl.h"
+#include "platform/ui/PointerControl.h"
 #include "platform/render/WidgetLayout.h"
 
 namespace racer {

@@ -28,14 +28,22 @@ std::string MemoryStore::GetString(std::string_view key, std::string_view defaul
     return value ? *value : std::string(defaultValue);
 }
 
-void MemoryStore::SetInt(std::string_view key, std::int32_t value) { Set(key, value); }
-void MemoryStore::SetFloat(std::string_view key, float value) { Set(key, value); }
-void MemoryStore::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+MemoryStore MemoryStore::Unsaved(std::string reason) {
+    MemoryStore store;
+    store.unsavedReason = std::move(reason);
+    store.writesFail = true;
+    return store;
+}
 
-void MemoryStore::Set(std::string_view key, StoredValue value) {
+bool MemoryStore::SetInt(std::string_view key, std::int32_t value) { return Set(key, value); }
+bool MemoryStore::SetFloat(std::string_view key, float value) { return Set(key, value); }
+bool MemoryStore::SetString(std::string_view key, std::string_view value) { return Set(key, std::string(value)); }
+
+bool MemoryStore::Set(std::string_view key, StoredValue value) {
     auto it = values.find(key);
     if (it == values.end()) values.emplace(std::string(key), std::move(value));
     else it->second = std::move(value);
+    return !writesFail;
 }
 
 bool MemoryStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }

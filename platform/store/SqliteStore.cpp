@@ -1,6 +1,7 @@
 #include "platform/store/SqliteStore.h"
 
 #include "platform/store/MemoryStore.h"
+#include "platform/store/StateDir.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -20,7 +21,6 @@ namespace {
 constexpr const char* kFileName = "state.db";
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm"};
 constexpr mode_t kFileMode = 0600;
-constexpr mode_t kFolderMode = 0700;
 // Long enough to ride out another game process's commit, short enough not to hang a scene.
 constexpr int kBusyTimeoutMs = 2000;
 
@@ -99,28 +99,6 @@ std::optional<StoredValue> DecodeValue(sqlite3_stmt* statement, int typeColumn, 
     return std::nullopt;
 }
 
-// Creates every missing folder of the path with mode 0700; existing folders keep theirs.
-bool EnsureFolder(const std::string& dir, std::string& error) {
-    for (std::size_t end = 1; end <= dir.size(); ++end) {
-        if (end != dir.size() && dir[end] != '/') continue;
-        std::string part = dir.substr(0, end);
-        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-            error = ErrnoText(errno);
-            return false;
-        }
-    }
-    struct stat info {};
-    if (stat(dir.c_str(), &info) != 0) {
-        error = ErrnoText(errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        error = "not a folder";
-        return false;
-    }
-    return true;
-}
-
 bool Exists(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
@@ -159,26 +137,75 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string& e
     return true;
 }
 
-// Failures that say nothing about the file itself: moving it aside would lose good data.
-bool IsTransient(int code) {
+// SQLite's own verdict that the bytes are not a sound database: the only failures for which
+// the file is moved aside. Anything else (no room, no permission, a lock, a companion file of
+// another user) says nothing against the saved state itself.
+bool IsDamage(int code) {
     switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_READONLY:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
         return true;
     default:
         return false;
     }
 }
 
+// The path as a SQLite URI: only the characters that end or escape a URI path need coding.
+std::string FileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char coded[4];
+            std::snprintf(coded, sizeof coded, "%%%02X", static_cast<unsigned char>(c));
+            uri += coded;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
+// True if the -wal beside the file holds commits the file itself does not have yet.
+bool HasWalContent(const std::string& path) {
+    struct stat info {};
+    return lstat((path + "-wal").c_str(), &info) == 0 && info.st_size > 0;
+}
+
 }  // namespace
 
 struct SqliteStore::OpenResult {
     std::unique_ptr<SqliteStore> store;
-    bool fileIsBad = false;  // the file itself is unusable: move it aside
+    bool fileIsBad = false;  // SQLite says the file is not a database or is damaged: move it aside
     std::string reason;
+    std::string staleReason;  // read without its -wal: why the -wal could not be read
 };
+
+namespace {
+
+// Runs "PRAGMA quick_check"; returns SQLITE_OK, SQLITE_CORRUPT with the verdict, or the
+// failure's own code.
+int QuickCheck(sqlite3* db, std::string& problem) {
+    sqlite3_stmt* check = nullptr;
+    int code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (code != SQLITE_OK) {
+        problem = sqlite3_errmsg(db);
+        return code;
+    }
+    code = sqlite3_step(check);
+    std::string verdict = code == SQLITE_ROW ? std::string(ColumnText(check, 0)) : sqlite3_errmsg(db);
+    sqlite3_finalize(check);
+    if (code != SQLITE_ROW) {
+        problem = verdict;
+        return code;
+    }
+    if (verdict != "ok") {
+        problem = "integrity check: " + OneLine(verdict);
+        return SQLITE_CORRUPT;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
 
 SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& path, Logger& log) {
     OpenResult result;
@@ -186,7 +213,6 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& path, Logger& lo
     // before SQLite opens it, as closing any descriptor of a file drops the process's locks.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kFileMode);
     if (fd < 0) {
-        result.fileIsBad = errno != ENOSPC && errno != EROFS && errno != EMFILE && errno != ENFILE;
         result.reason = ErrnoText(errno);
         return result;
     }
@@ -195,7 +221,6 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& path, Logger& lo
     if (regular && (info.st_mode & 0777) != kFileMode) fchmod(fd, kFileMode);
     close(fd);
     if (!regular) {
-        result.fileIsBad = true;
         result.reason = "not a regular file";
         return result;
     }
@@ -203,7 +228,7 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& path, Logger& lo
     sqlite3* db = nullptr;
     int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     auto fail = [&](int failedCode, std::string reason) {
-        result.fileIsBad = !IsTransient(failedCode);
+        result.fileIsBad = IsDamage(failedCode);
         result.reason = std::move(reason);
         result.store.reset();
         return std::move(result);
@@ -213,29 +238,28 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& path, Logger& lo
         sqlite3_close(db);
         return fail(code, reason);
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // From here the store owns the connection and closes it if any step fails.
     result.store.reset(new SqliteStore(db, path, log));
+    // SQLite quietly opens a file it may not write for reading only.
+    if (sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
 
-    // Fixed statements only: nothing of the outside reaches SQL text.
-    const char* setup[] = {
-        "PRAGMA journal_mode=WAL",
-        "PRAGMA synchronous=FULL",
-    };
-    for (const char* statement : setup) {
-        code = sqlite3_exec(db, statement, nullptr, nullptr, nullptr);
-        if (code != SQLITE_OK) return fail(code, sqlite3_errmsg(db));
-    }
-
-    sqlite3_stmt* check = nullptr;
-    code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    // Fixed statements only: nothing of the outside reaches SQL text. The journal mode comes
+    // back as a row: a mode that could not be switched (no room for the WAL) is a failure.
+    sqlite3_stmt* wal = nullptr;
+    code = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &wal, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_step(wal);
+    std::string mode = code == SQLITE_ROW ? std::string(ColumnText(wal, 0)) : sqlite3_errmsg(db);
+    sqlite3_finalize(wal);
+    if (code != SQLITE_ROW) return fail(code, mode);
+    if (mode != "wal") return fail(SQLITE_CANTOPEN, "cannot keep a write-ahead log beside it");
+    code = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) return fail(code, sqlite3_errmsg(db));
-    code = sqlite3_step(check);
-    std::string verdict = code == SQLITE_ROW ? std::string(ColumnText(check, 0)) : sqlite3_errmsg(db);
-    sqlite3_finalize(check);
-    if (code != SQLITE_ROW) return fail(code, verdict);
-    if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + OneLine(verdict));
+
+    std::string problem;
+    code = QuickCheck(db, problem);
+    if (code != SQLITE_OK) return fail(code, problem);
 
     code = sqlite3_exec(db,
                         "CREATE TABLE IF NOT EXISTS saved_state ("
@@ -252,40 +276,102 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& path, Logger& lo
     return result;
 }
 
-std::unique_ptr<Store> SqliteStore::Open(const std::string& dir, Logger& log) {
-    const std::string inMemory = "; keeping saved state in memory only";
-    if (dir.empty()) {
-        log.Info("saved state: no folder for the saved state" + inMemory);
-        return std::make_unique<MemoryStore>();
+SqliteStore::OpenResult SqliteStore::TryOpenReadOnly(const std::string& path, Logger& log) {
+    OpenResult result;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.reason = lstat(path.c_str(), &info) != 0 ? ErrnoText(errno) : "not a regular file";
+        return result;
     }
+    // Without commits in a -wal the file holds everything: read it as unchanging, which
+    // creates no -wal or -shm beside it. Otherwise read through the -wal, and if that cannot
+    // be opened (another user's) read the file alone, which may miss the latest commits.
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW;
+    auto open = [&](const char* query, std::string& reason) -> sqlite3* {
+        sqlite3* db = nullptr;
+        int code = sqlite3_open_v2(FileUri(path, query).c_str(), &db, flags, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            std::string problem;
+            code = QuickCheck(db, problem);
+            if (code == SQLITE_OK) return db;
+            reason = problem;
+        } else {
+            reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        }
+        sqlite3_close(db);
+        return nullptr;
+    };
+    sqlite3* db = nullptr;
+    if (HasWalContent(path)) {
+        db = open("mode=ro", result.reason);
+        if (!db) {
+            result.staleReason = result.reason;
+            db = open("immutable=1", result.reason);
+        }
+    } else {
+        db = open("immutable=1", result.reason);
+    }
+    if (!db) return result;
+    result.store.reset(new SqliteStore(db, path, log));
+    result.store->readOnly = true;
     std::string error;
-    if (!EnsureFolder(dir, error)) {
-        log.Info("saved state: cannot create folder " + dir + " (" + error + ")" + inMemory);
-        return std::make_unique<MemoryStore>();
+    if (!result.store->PrepareStatements(error)) {
+        result.reason = error;
+        result.store.reset();
     }
+    return result;
+}
+
+std::unique_ptr<Store> SqliteStore::Open(const std::string& dir, Logger& log, Access access) {
+    const std::string unsaved = "; progress will not be saved";
+    auto memory = [&](std::string line, std::string reason) -> std::unique_ptr<Store> {
+        log.Info(line + unsaved);
+        return std::make_unique<MemoryStore>(MemoryStore::Unsaved(std::move(reason)));
+    };
+    if (dir.empty()) return memory("saved state: no folder for the saved state", "no folder for the saved state");
     std::string path = dir;
     if (path.back() != '/') path += '/';
     path += kFileName;
 
+    if (access == Access::ReadOnly) {
+        OpenResult read = TryOpenReadOnly(path, log);
+        if (!read.store) return memory("saved state: cannot read " + path + " (" + read.reason + ")", read.reason);
+        if (!read.staleReason.empty())
+            log.Info("saved state: cannot read the -wal of " + path + " (" + read.staleReason +
+                     "); the latest progress may be missing");
+        return std::move(read.store);
+    }
+
+    std::string error;
+    if (!MakeStateFolder(dir, error))
+        return memory("saved state: cannot create folder " + dir + " (" + error + ")", "cannot create folder " + dir);
+
     OpenResult first = TryOpen(path, log);
     if (first.store) return std::move(first.store);
-    if (!first.fileIsBad || !Exists(path)) {
-        log.Info("saved state: cannot open " + path + " (" + first.reason + ")" + inMemory);
-        return std::make_unique<MemoryStore>();
+    if (!first.fileIsBad) {
+        // A healthy file that cannot be written: show its progress, touch nothing.
+        OpenResult read = TryOpenReadOnly(path, log);
+        if (!read.store)
+            return memory("saved state: cannot open " + path + " (" + first.reason + ")", first.reason);
+        std::string line = "saved state: cannot write " + path + " (" + first.reason + "); reading it read-only";
+        if (!read.staleReason.empty())
+            line += ", without its -wal (" + read.staleReason + ") so the latest progress may be missing";
+        log.Info(line + unsaved);
+        read.store->lastWriteFailure = first.reason;
+        return std::move(read.store);
     }
 
     std::string aside = AsidePath(path);
-    if (!MoveAside(path, aside, error)) {
-        log.Info("saved state: " + path + " cannot be read (" + first.reason + ") nor moved aside (" +
-                 error + ")" + inMemory);
-        return std::make_unique<MemoryStore>();
-    }
+    if (!MoveAside(path, aside, error))
+        return memory("saved state: " + path + " cannot be read (" + first.reason + ") nor moved aside (" + error + ")",
+                      first.reason);
     OpenResult second = TryOpen(path, log);
-    if (!second.store) {
-        log.Info("saved state: " + path + " cannot be read (" + first.reason + "); moved it to " + aside +
-                 " but cannot open a new one (" + second.reason + ")" + inMemory);
-        return std::make_unique<MemoryStore>();
-    }
+    if (!second.store)
+        return memory("saved state: " + path + " cannot be read (" + first.reason + "); moved it to " + aside +
+                          " but cannot open a new one (" + second.reason + ")",
+                      second.reason);
     log.Info("saved state: " + path + " cannot be read (" + first.reason + "); moved it to " + aside +
              " and starting empty");
     return std::move(second.store);
@@ -322,6 +408,7 @@ bool SqliteStore::PrepareStatements(std::string& error) {
 }
 
 std::optional<StoredValue> SqliteStore::Find(std::string_view key) const {
+    if (auto it = unsaved.find(key); it != unsaved.end()) return it->second;
     StatementUse use(selectValue);
     if (!BindText(selectValue, 1, key)) {
         log.Info("saved state: cannot read key " + Quoted(key) + " from " + path + " (" + sqlite3_errmsg(db) + ")");
@@ -360,27 +447,39 @@ std::string SqliteStore::GetString(std::string_view key, std::string_view defaul
     return found ? std::move(*found) : std::string(defaultValue);
 }
 
-void SqliteStore::SetInt(std::string_view key, std::int32_t value) { Write(key, value); }
-void SqliteStore::SetFloat(std::string_view key, float value) { Write(key, value); }
-void SqliteStore::SetString(std::string_view key, std::string_view value) { Write(key, std::string(value)); }
+bool SqliteStore::SetInt(std::string_view key, std::int32_t value) { return Write(key, value); }
+bool SqliteStore::SetFloat(std::string_view key, float value) { return Write(key, value); }
+bool SqliteStore::SetString(std::string_view key, std::string_view value) { return Write(key, std::string(value)); }
 
-void SqliteStore::Write(std::string_view key, const StoredValue& value) {
-    StatementUse use(upsertValue);
-    bool bound = BindText(upsertValue, 1, key) && BindText(upsertValue, 2, StoredTypeName(value));
-    if (bound) {
-        if (const auto* i = std::get_if<std::int32_t>(&value))
-            bound = sqlite3_bind_int64(upsertValue, 3, *i) == SQLITE_OK;
-        else if (const auto* f = std::get_if<float>(&value))
-            bound = sqlite3_bind_double(upsertValue, 3, *f) == SQLITE_OK;  // every float is exact as a double
-        else
-            bound = BindText(upsertValue, 3, std::get<std::string>(value));
+bool SqliteStore::Write(std::string_view key, const StoredValue& value) {
+    std::string failure;
+    {
+        StatementUse use(upsertValue);
+        bool bound = BindText(upsertValue, 1, key) && BindText(upsertValue, 2, StoredTypeName(value));
+        if (bound) {
+            if (const auto* i = std::get_if<std::int32_t>(&value))
+                bound = sqlite3_bind_int64(upsertValue, 3, *i) == SQLITE_OK;
+            else if (const auto* f = std::get_if<float>(&value))
+                bound = sqlite3_bind_double(upsertValue, 3, *f) == SQLITE_OK;  // every float is exact as a double
+            else
+                bound = BindText(upsertValue, 3, std::get<std::string>(value));
+        }
+        // Autocommit: the statement is its own transaction, synced to disk before step returns.
+        if (bound && sqlite3_step(upsertValue) == SQLITE_DONE) {
+            if (auto it = unsaved.find(key); it != unsaved.end()) unsaved.erase(it);
+            return true;
+        }
+        failure = readOnly ? "the saved state is open read-only" : sqlite3_errmsg(db);
     }
-    // Autocommit: the statement is its own transaction, synced to disk before step returns.
-    if (!bound || sqlite3_step(upsertValue) != SQLITE_DONE)
-        log.Info("saved state: cannot write key " + Quoted(key) + " to " + path + " (" + sqlite3_errmsg(db) + ")");
+    log.Info("saved state: cannot write key " + Quoted(key) + " to " + path + " (" + failure +
+             "); keeping it for this session only");
+    lastWriteFailure = failure;
+    unsaved.insert_or_assign(std::string(key), value);
+    return false;
 }
 
 bool SqliteStore::HasKey(std::string_view key) const {
+    if (unsaved.find(key) != unsaved.end()) return true;
     StatementUse use(selectKey);
     if (!BindText(selectKey, 1, key)) return false;
     int code = sqlite3_step(selectKey);
@@ -402,7 +501,18 @@ std::vector<StoreEntry> SqliteStore::Entries() const {
             log.Info("saved state: key " + Quoted(key) + " in " + path + " holds " + problem + "; leaving it out");
     }
     if (code != SQLITE_DONE) log.Info("saved state: cannot list " + path + " (" + sqlite3_errmsg(db) + ")");
-    return entries;
+    if (unsaved.empty()) return entries;
+    // The session's unsaved values stand over the file's, in the same key order.
+    std::vector<StoreEntry> merged;
+    merged.reserve(entries.size() + unsaved.size());
+    auto row = entries.begin();
+    for (const auto& [key, value] : unsaved) {
+        while (row != entries.end() && row->key < key) merged.push_back(std::move(*row++));
+        if (row != entries.end() && row->key == key) ++row;
+        merged.push_back({key, value});
+    }
+    while (row != entries.end()) merged.push_back(std::move(*row++));
+    return merged;
 }
 
 }  // namespace racer

@@ -1,14 +1,19 @@
 #include "platform/store/StateDir.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace racer {
 
 namespace {
+
+constexpr mode_t kFolderMode = 0700;
 
 std::string AbsoluteEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -39,6 +44,31 @@ std::string DefaultStateDir() {
     if (home.empty()) home = HomeFromPasswordDatabase();
     if (home.empty()) return {};
     return home + "/.local/share/racer";
+}
+
+bool MakeStateFolder(const std::string& dir, std::string& error) {
+    for (std::size_t end = 1; end <= dir.size(); ++end) {
+        if (end != dir.size() && dir[end] != '/') continue;
+        std::string part = dir.substr(0, end);
+        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+            const int failed = errno;
+            struct stat existing {};
+            // A folder that is there already is fine, whatever mkdir said (a read-only mount).
+            if (stat(part.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) continue;
+            error = std::strerror(failed);
+            return false;
+        }
+    }
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = "not a folder";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace racer

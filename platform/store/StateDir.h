@@ -10,4 +10,8 @@ namespace racer {
 /// exist yet. Desktop only: a phone build will ask the platform for its app data folder.
 std::string DefaultStateDir();
 
+/// Creates every missing folder of `dir` with mode 0700 (existing folders keep theirs);
+/// false with `error` set if that fails or `dir` is not a folder.
+bool MakeStateFolder(const std::string& dir, std::string& error);
+
 }  // namespace racer

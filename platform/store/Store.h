@@ -27,9 +27,11 @@ struct StoreEntry {
     StoredValue value;
 };
 
-/// The interface game code reads and writes through. Every write is durable when it
-/// returns (no save call exists). A key stored under one type and read as another reads
-/// as absent, so the caller's default applies.
+/// The interface game code reads and writes through. A write that returns true is durable
+/// (no save call exists); one that returns false was not stored (a full disk, a read-only
+/// file) but the value still reads back for the life of the store, so the session goes on
+/// with it. A key stored under one type and read as another reads as absent, so the
+/// caller's default applies.
 class Store {
 public:
     virtual ~Store() = default;
@@ -41,9 +43,11 @@ public:
     float GetFloat(std::string_view key) const { return GetFloat(key, 0.0f); }
     std::string GetString(std::string_view key) const { return GetString(key, ""); }
 
-    virtual void SetInt(std::string_view key, std::int32_t value) = 0;
-    virtual void SetFloat(std::string_view key, float value) = 0;
-    virtual void SetString(std::string_view key, std::string_view value) = 0;
+    virtual bool SetInt(std::string_view key, std::int32_t value) = 0;
+    virtual bool SetFloat(std::string_view key, float value) = 0;
+    virtual bool SetString(std::string_view key, std::string_view value) = 0;
+    /// Why the last write that returned false was not stored; empty if none failed.
+    virtual std::string LastWriteFailure() const = 0;
 
     /// True if the key holds a value of any type.
     virtual bool HasKey(std::string_view key) const = 0;

@@ -6,6 +6,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "vehicles/AIPositionController.h"
 #include "vehicles/MaxSpeedLimiter.h"
+#include "vehicles/Path.h"
 #include "vehicles/cars/MeshShapes.h"
 
 namespace racer {
@@ -58,7 +59,8 @@ SceneObject& PlaceObject(SceneObject& parent, const std::string& name, const Sta
     return object;
 }
 
-void BuildPath(SceneObject& path, const std::vector<Vec3>& nodes) {
+void BuildPath(SceneObject& path, const std::vector<Vec3>& nodes, const Vec4& debugColor) {
+    path.AddComponent<Path>().lineColor = debugColor;  // shown by debug drawing only
     for (size_t i = 0; i < nodes.size(); ++i) path.CreateChild("Node" + std::to_string(i)).SetLocalPosition(nodes[i]);
 }
 
@@ -146,9 +148,9 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
 
     built.playerPath = &road.CreateChild("PlayerPath");
     built.playerPath->SetTag("PlayerPath");
-    BuildPath(*built.playerPath, layout.playerNodes);
+    BuildPath(*built.playerPath, layout.playerNodes, Vec4(0.2f, 0.9f, 1.0f, 1.0f));
     built.opponentPath = &road.CreateChild("OpponentPath");
-    BuildPath(*built.opponentPath, layout.opponentNodes);
+    BuildPath(*built.opponentPath, layout.opponentNodes, Vec4(1.0f, 0.3f, 1.0f, 1.0f));
 
     built.startPoint = &PlaceObject(road, "StartPoint", layout.playerStart);
     {

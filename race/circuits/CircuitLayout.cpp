@@ -235,12 +235,22 @@ CircuitProjection CircuitLayout::Project(const Vec3& point) const {
     return best;
 }
 
-std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, std::string& error) {
-    // --- Figures of the definition -------------------------------------------------------
+namespace {
+
+// The centre line's sample positions, as later steps walk them, and their even spacing.
+struct CentreLinePoints {
+    std::vector<Vec3> centre;
+    float spacing = 0.0f;
+};
+
+int SampleCount(const CircuitLayout& layout) { return static_cast<int>(layout.centreLine.size()); }
+
+// The definition's figures and control points lie within what the builder can make a road of.
+bool CheckFigures(const CircuitDefinition& def, std::string& error) {
     const int pointCount = static_cast<int>(def.points.size());
     if (pointCount < 4) {
         error = Format("needs at least 4 control points, has %.0f", pointCount);
-        return std::nullopt;
+        return false;
     }
     struct Range {
         const char* name;
@@ -264,35 +274,35 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
     for (const Range& r : ranges) {
         if (!std::isfinite(r.value) || r.value < r.low || r.value > r.high) {
             error = std::string("field \"") + r.name + "\" " + Format("= %g is outside %g..%g", r.value, r.low, r.high);
-            return std::nullopt;
+            return false;
         }
     }
     for (int i = 0; i < pointCount; ++i) {
         const CircuitControlPoint& p = def.points[i];
         if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y) || !std::isfinite(p.position.z)) {
             error = Format("point %.0f has a coordinate that is not a finite number", i);
-            return std::nullopt;
+            return false;
         }
         if (!(p.width >= kMinRoadWidth && p.width <= kMaxRoadWidth)) {
             error = Format("road width %g m at point %.0f is outside %g..%g m", p.width, i, kMinRoadWidth, kMaxRoadWidth);
-            return std::nullopt;
+            return false;
         }
         if (def.kerbWidth * 2.0f >= p.width) {
             error = Format("kerbs of %g m leave no road at point %.0f", def.kerbWidth, i);
-            return std::nullopt;
+            return false;
         }
         const CircuitControlPoint& q = def.points[(i + 1) % pointCount];
         if (glm::length(Horizontal(q.position - p.position)) < 1.0f) {
             error = Format("points %.0f and %.0f lie less than 1 m apart", i, (i + 1) % pointCount);
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
 
-    CircuitLayout layout;
-    layout.name = def.name;
-    layout.definition = def;
-
-    // --- Centre line: smooth, then resample at even arc length ---------------------------
+// Smooths the control points, then resamples the line at even arc length with tangents and
+// curvature.
+CentreLinePoints SampleCentreLine(const CircuitDefinition& def, CircuitLayout& layout) {
     const std::vector<DensePoint> dense = SmoothCentreLine(def.points);
     std::vector<float> arc(dense.size() + 1, 0.0f);
     for (size_t i = 0; i < dense.size(); ++i)
@@ -328,11 +338,17 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
         const float after = Heading(layout.centreLine[(k + 1) % sampleCount].forward);
         layout.centreLine[k].curvature = WrapAngle(after - before) / (2.0f * spacing);
     }
+    return {std::move(centre), spacing};
+}
 
-    // --- Shape checks on the smoothed line -----------------------------------------------
+// The smoothed line must not cross itself, bend tighter than its barriers allow, or bring two
+// parts of the road into each other.
+bool CheckShape(const CircuitDefinition& def, const CircuitLayout& layout, const std::vector<Vec3>& centre,
+                std::string& error) {
+    const int sampleCount = SampleCount(layout);
     if (const int at = FindSelfCrossing(centre, 1); at >= 0) {
         error = Format("centre line crosses itself near (%.1f, %.1f)", centre[at].x, centre[at].z);
-        return std::nullopt;
+        return false;
     }
     const float barrierOffset = def.barrierGap + def.barrierThickness;
     for (const CentreSample& s : layout.centreLine) {
@@ -340,7 +356,7 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
         if (std::abs(s.curvature) * reach >= 0.95f) {
             error = Format("corner at %.0f m has a radius of %.1f m, too tight for a %.1f m road and its barriers",
                            s.distance, 1.0f / std::abs(s.curvature), s.width);
-            return std::nullopt;
+            return false;
         }
     }
     {
@@ -359,15 +375,21 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
         if (at >= 0) {
             const Vec3 p = layout.centreLine[at].position;
             error = Format("road edges cross near (%.1f, %.1f): two parts of the road are too close", p.x, p.z);
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
 
-    // --- Node paths ----------------------------------------------------------------------
+// The player's and the opponents' node paths, evenly spaced along the line; `nodeSamples`
+// gets the centre-line sample of each node.
+bool PlaceNodes(const CircuitDefinition& def, CircuitLayout& layout, std::vector<CentreSample>& nodeSamples,
+                std::string& error) {
+    const float length = layout.length;
     const int nodeCount = std::max(kMinNodeCount, static_cast<int>(std::floor(length / def.nodeSpacing)));
     const float nodeStep = length / static_cast<float>(nodeCount);
     const Vec3 nodeLift = kUp * def.nodeHeight;
-    std::vector<CentreSample> nodeSamples(nodeCount);
+    nodeSamples.assign(nodeCount, CentreSample{});
     for (int i = 0; i < nodeCount; ++i) {
         nodeSamples[i] = layout.SampleAt(static_cast<float>(i) * nodeStep);
         layout.nodeDistances.push_back(static_cast<float>(i) * nodeStep);
@@ -401,12 +423,17 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
                 error = Format("nodes %.0f and %.0f are only %.1f m apart (at least %.0f m needed); the circuit is "
                                "too short or nodeSpacing too small",
                                i, (i + 1) % nodeCount, gap, kMinNodeSeparation);
-                return std::nullopt;
+                return false;
             }
         }
     }
+    return true;
+}
 
-    // --- Start trigger and checkpoints ---------------------------------------------------
+// The start trigger at node 0 and a checkpoint at every other node.
+void PlaceStartAndCheckpoints(const CircuitDefinition& def, CircuitLayout& layout,
+                              const std::vector<CentreSample>& nodeSamples) {
+    const int nodeCount = static_cast<int>(nodeSamples.size());
     auto crossBox = [&](const CentreSample& s) {
         const float halfWidth = s.width * 0.5f + def.barrierGap;
         // Reaches half a metre under the road so a car bouncing on it never leaves early.
@@ -415,26 +442,29 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
     };
     layout.startTrigger = crossBox(nodeSamples[0]);
     for (int i = 1; i < nodeCount; ++i) layout.checkPoints.push_back(crossBox(nodeSamples[i]));
+}
 
-    // --- Start places --------------------------------------------------------------------
-    // The player's car starts clear behind the start trigger: laps are counted when a car
-    // leaves that trigger, so the first exit (after driving through it) starts lap 1.
-    // Behind it the opponents fill two staggered columns.
-    {
-        const float firstSlot = def.triggerDepth * 0.5f + 3.0f;
-        for (int slot = 0; slot <= kOpponentGridSize; ++slot) {
-            const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * def.gridSpacing * 0.5f));
-            const float column = std::clamp(s.width * 0.25f, 2.2f, 3.5f);
-            const float lateral = (slot % 2 == 0) ? -column : column;
-            StartPlace place;
-            place.position = s.position + s.right * lateral + nodeLift;
-            place.rotation = LookRotation(s.forward);
-            if (slot == 0) layout.playerStart = place;
-            else layout.opponentGrid.push_back(place);
-        }
+// The player's car starts clear behind the start trigger: laps are counted when a car
+// leaves that trigger, so the first exit (after driving through it) starts lap 1.
+// Behind it the opponents fill two staggered columns.
+void PlaceStartGrid(const CircuitDefinition& def, CircuitLayout& layout) {
+    const Vec3 nodeLift = kUp * def.nodeHeight;
+    const float firstSlot = def.triggerDepth * 0.5f + 3.0f;
+    for (int slot = 0; slot <= kOpponentGridSize; ++slot) {
+        const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * def.gridSpacing * 0.5f));
+        const float column = std::clamp(s.width * 0.25f, 2.2f, 3.5f);
+        const float lateral = (slot % 2 == 0) ? -column : column;
+        StartPlace place;
+        place.position = s.position + s.right * lateral + nodeLift;
+        place.rotation = LookRotation(s.forward);
+        if (slot == 0) layout.playerStart = place;
+        else layout.opponentGrid.push_back(place);
     }
+}
 
-    // --- Barriers ------------------------------------------------------------------------
+// Barrier boxes along both sides, one per nearly straight run of the barrier line.
+void BuildBarriers(const CircuitDefinition& def, CircuitLayout& layout) {
+    const int sampleCount = SampleCount(layout);
     for (const float side : {-1.0f, 1.0f}) {
         std::vector<Vec3> line(sampleCount);
         for (int k = 0; k < sampleCount; ++k) {
@@ -453,245 +483,287 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
                                                chord * 0.5f + overlap}));
         }
     }
+}
 
-    // --- Circuit volumes -----------------------------------------------------------------
-    {
-        const std::vector<Run> runs = ChordRuns(centre, 3.0f, 120.0f);
-        const int runCount = static_cast<int>(runs.size());
-        std::vector<Vec3> directions(runCount);
-        for (int r = 0; r < runCount; ++r)
-            directions[r] = glm::normalize(Horizontal(centre[runs[r].last % sampleCount] - centre[runs[r].first % sampleCount]));
-        for (int r = 0; r < runCount; ++r) {
-            const Run& run = runs[r];
-            const Vec3 a = centre[run.first % sampleCount];
-            const Vec3 b = centre[run.last % sampleCount];
-            const Vec3 dir = directions[r];
-            const Vec3 side = RightOf(dir);
-            float halfWidth = 0.0f;
-            float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
-            for (int k = run.first; k <= run.last; ++k) {
-                const CentreSample& s = layout.centreLine[k % sampleCount];
-                const float off = std::abs(glm::dot(Horizontal(s.position - a), side));
-                halfWidth = std::max(halfWidth, off + s.width * 0.5f + def.barrierGap);
-                low = std::min(low, s.position.y);
-                high = std::max(high, s.position.y);
-            }
-            // Each end reaches past the joint far enough to fill the wedge that the turn
-            // between this run and its neighbour opens on the outside, plus a metre.
-            auto reach = [&](const Vec3& other) {
-                const float turn = std::acos(std::clamp(glm::dot(dir, other), -1.0f, 1.0f));
-                return halfWidth * std::tan(std::min(turn, 1.4f) * 0.5f) + 1.0f;
-            };
-            const float backReach = reach(directions[(r + runCount - 1) % runCount]);
-            const float frontReach = reach(directions[(r + 1) % runCount]);
-            const float chord = glm::length(Horizontal(b - a));
-            const float along = (chord + backReach + frontReach) * 0.5f;
-            const Vec3 mid = Horizontal(a) + dir * ((chord + frontReach - backReach) * 0.5f);
-            const float bottom = low - 0.5f;
-            const float top = high + def.volumeHeight - 0.5f;
-            layout.circuitVolumes.push_back(
-                MakeBox({mid.x, (bottom + top) * 0.5f, mid.z}, dir, {halfWidth, (top - bottom) * 0.5f, along}));
+// Trigger boxes that together cover the road between the barriers.
+void BuildCircuitVolumes(const CircuitDefinition& def, CircuitLayout& layout, const std::vector<Vec3>& centre) {
+    const int sampleCount = SampleCount(layout);
+    const std::vector<Run> runs = ChordRuns(centre, 3.0f, 120.0f);
+    const int runCount = static_cast<int>(runs.size());
+    std::vector<Vec3> directions(runCount);
+    for (int r = 0; r < runCount; ++r)
+        directions[r] = glm::normalize(Horizontal(centre[runs[r].last % sampleCount] - centre[runs[r].first % sampleCount]));
+    for (int r = 0; r < runCount; ++r) {
+        const Run& run = runs[r];
+        const Vec3 a = centre[run.first % sampleCount];
+        const Vec3 b = centre[run.last % sampleCount];
+        const Vec3 dir = directions[r];
+        const Vec3 side = RightOf(dir);
+        float halfWidth = 0.0f;
+        float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+        for (int k = run.first; k <= run.last; ++k) {
+            const CentreSample& s = layout.centreLine[k % sampleCount];
+            const float off = std::abs(glm::dot(Horizontal(s.position - a), side));
+            halfWidth = std::max(halfWidth, off + s.width * 0.5f + def.barrierGap);
+            low = std::min(low, s.position.y);
+            high = std::max(high, s.position.y);
         }
+        // Each end reaches past the joint far enough to fill the wedge that the turn
+        // between this run and its neighbour opens on the outside, plus a metre.
+        auto reach = [&](const Vec3& other) {
+            const float turn = std::acos(std::clamp(glm::dot(dir, other), -1.0f, 1.0f));
+            return halfWidth * std::tan(std::min(turn, 1.4f) * 0.5f) + 1.0f;
+        };
+        const float backReach = reach(directions[(r + runCount - 1) % runCount]);
+        const float frontReach = reach(directions[(r + 1) % runCount]);
+        const float chord = glm::length(Horizontal(b - a));
+        const float along = (chord + backReach + frontReach) * 0.5f;
+        const Vec3 mid = Horizontal(a) + dir * ((chord + frontReach - backReach) * 0.5f);
+        const float bottom = low - 0.5f;
+        const float top = high + def.volumeHeight - 0.5f;
+        layout.circuitVolumes.push_back(
+            MakeBox({mid.x, (bottom + top) * 0.5f, mid.z}, dir, {halfWidth, (top - bottom) * 0.5f, along}));
     }
+}
 
-    // --- Brake zones ---------------------------------------------------------------------
-    if (def.brakeZoneMaxRadius > 0.0f) {
-        // Smooth over +-2 samples so a kink in the data does not make a corner on its own.
-        std::vector<float> smooth(sampleCount);
-        for (int k = 0; k < sampleCount; ++k) {
-            float sum = 0.0f;
-            for (int o = -2; o <= 2; ++o) sum += layout.centreLine[(k + o + sampleCount) % sampleCount].curvature;
-            smooth[k] = sum / 5.0f;
-        }
-        const float threshold = 1.0f / def.brakeZoneMaxRadius;
-        auto inCorner = [&](int k) { return std::abs(smooth[((k % sampleCount) + sampleCount) % sampleCount]) > threshold; };
-        struct Corner {
-            int entry, apex;
-            float radius;
-        };
-        std::vector<Corner> corners;
-        int begin = 0;
-        while (begin < sampleCount && inCorner(begin)) ++begin;
-        if (begin < sampleCount) {
-            for (int k = begin; k < begin + sampleCount; ++k) {
-                if (!inCorner(k) || inCorner(k - 1)) continue;
-                const float sign = smooth[k % sampleCount] > 0.0f ? 1.0f : -1.0f;
-                Corner c{k, k, 0.0f};
-                float peak = 0.0f;
-                for (int j = k; j < k + sampleCount && inCorner(j) && smooth[j % sampleCount] * sign > 0.0f; ++j) {
-                    const float raw = std::abs(layout.centreLine[j % sampleCount].curvature);
-                    if (raw > peak) {
-                        peak = raw;
-                        c.apex = j;
-                    }
-                }
-                c.radius = 1.0f / std::max(peak, 1e-6f);
-                corners.push_back(c);
-            }
-        }
-        // Road points (left edge, centre, right edge of every sample) a zone must not
-        // reach unless they belong to its own stretch of road.
-        auto foreignInside = [&](const OrientedBox& box, float from, float to) {
-            for (const CentreSample& s : layout.centreLine) {
-                float d = s.distance;
-                while (d < from - 3.0f) d += length;
-                while (d > from - 3.0f + length) d -= length;
-                if (d <= to + 3.0f) continue;
-                for (const float f : {-0.5f, 0.0f, 0.5f})
-                    if (box.Contains(s.position + s.right * (f * s.width) + kUp * 0.5f)) return true;
-            }
-            return false;
-        };
-        auto zoneBox = [&](float from, float to) {
-            const CentreSample a = layout.SampleAt(from);
-            const CentreSample b = layout.SampleAt(to);
-            const Vec3 dir = glm::normalize(Horizontal(b.position - a.position));
-            const Vec3 side = RightOf(dir);
-            float halfWidth = 0.0f, low = a.position.y, high = a.position.y;
-            for (float d = from; d <= to + 0.01f; d += spacing * 0.5f) {
-                const CentreSample s = layout.SampleAt(d);
-                halfWidth = std::max(halfWidth, std::abs(glm::dot(Horizontal(s.position - a.position), side)) +
-                                                    s.width * 0.5f + def.barrierGap);
-                low = std::min(low, s.position.y);
-                high = std::max(high, s.position.y);
-            }
-            const float chord = glm::length(Horizontal(b.position - a.position));
-            const Vec3 mid = Horizontal(a.position + b.position) * 0.5f;
-            const float bottom = low - 0.5f, top = high + def.volumeHeight - 0.5f;
-            return MakeBox({mid.x, (bottom + top) * 0.5f, mid.z}, dir,
-                           {halfWidth, (top - bottom) * 0.5f, chord * 0.5f + 0.5f});
-        };
-        // Along-road positions are kept unwrapped here (they may run past the length) so
-        // that zones can be compared in order; the last zone must end before the first
-        // one (one lap later) begins.
-        float previousEnd = corners.empty() ? 0.0f : static_cast<float>(corners.back().apex) * spacing - length;
-        float firstStart = std::numeric_limits<float>::max();
-        for (size_t c = 0; c < corners.size(); ++c) {
-            const Corner& corner = corners[c];
-            const float apex = static_cast<float>(corner.apex) * spacing;
-            const float entry = static_cast<float>(corner.entry) * spacing;
-            // Zones never overlap along the road, so leaving one never cancels the next.
-            const float earliest = previousEnd + 5.0f;
-            const float latest = layout.brakeZones.empty() ? 1e9f : firstStart + length - 5.0f;
-            bool placed = false;
-            // Prefer a zone that runs to the apex; fall back to shorter ones where a wide
-            // box would reach another part of the road.
-            for (float to = apex; to >= entry - 0.01f && !placed; to -= spacing) {
-                if (to > latest) continue;
-                for (float from = std::max(to - def.brakeZoneLength, earliest); to - from >= 15.0f; from += spacing) {
-                    const OrientedBox box = zoneBox(from, to);
-                    // A stretch that is mostly curve makes a box far wider than the road.
-                    const float roadHalf = layout.SampleAt(to).width * 0.5f + def.barrierGap;
-                    if (box.halfExtents.x > roadHalf + 6.0f) continue;
-                    if (foreignInside(box, from, to)) continue;
-                    BrakeZoneLayout zone;
-                    zone.box = box;
-                    zone.cornerRadius = corner.radius;
-                    const float speed = std::sqrt(def.cornerGrip * corner.radius) * kOpponentSpeedUnitsPerMps;
-                    zone.maxSpeedLimit = std::round(std::clamp(speed, 30.0f, 150.0f));
-                    zone.startDistance = std::fmod(from + length, length);
-                    zone.endDistance = std::fmod(to + length, length);
-                    if (layout.brakeZones.empty()) firstStart = from;
-                    layout.brakeZones.push_back(zone);
-                    previousEnd = to;
-                    placed = true;
-                    break;
+struct Corner {
+    int entry, apex;
+    float radius;
+};
+
+// The corners tighter than the brake-zone radius: where each begins, its apex and radius.
+std::vector<Corner> FindCorners(const CircuitDefinition& def, const CircuitLayout& layout) {
+    const int sampleCount = SampleCount(layout);
+    // Smooth over +-2 samples so a kink in the data does not make a corner on its own.
+    std::vector<float> smooth(sampleCount);
+    for (int k = 0; k < sampleCount; ++k) {
+        float sum = 0.0f;
+        for (int o = -2; o <= 2; ++o) sum += layout.centreLine[(k + o + sampleCount) % sampleCount].curvature;
+        smooth[k] = sum / 5.0f;
+    }
+    const float threshold = 1.0f / def.brakeZoneMaxRadius;
+    auto inCorner = [&](int k) { return std::abs(smooth[((k % sampleCount) + sampleCount) % sampleCount]) > threshold; };
+    std::vector<Corner> corners;
+    int begin = 0;
+    while (begin < sampleCount && inCorner(begin)) ++begin;
+    if (begin < sampleCount) {
+        for (int k = begin; k < begin + sampleCount; ++k) {
+            if (!inCorner(k) || inCorner(k - 1)) continue;
+            const float sign = smooth[k % sampleCount] > 0.0f ? 1.0f : -1.0f;
+            Corner c{k, k, 0.0f};
+            float peak = 0.0f;
+            for (int j = k; j < k + sampleCount && inCorner(j) && smooth[j % sampleCount] * sign > 0.0f; ++j) {
+                const float raw = std::abs(layout.centreLine[j % sampleCount].curvature);
+                if (raw > peak) {
+                    peak = raw;
+                    c.apex = j;
                 }
             }
+            c.radius = 1.0f / std::max(peak, 1e-6f);
+            corners.push_back(c);
         }
     }
+    return corners;
+}
 
-    // --- Meshes --------------------------------------------------------------------------
-    {
-        const Vec3 asphalt{0.22f, 0.22f, 0.24f};
-        CircuitMesh& road = layout.road;
+// Road points (left edge, centre, right edge of every sample) a zone must not
+// reach unless they belong to its own stretch of road.
+bool ReachesAnotherStretch(const CircuitLayout& layout, const OrientedBox& box, float from, float to) {
+    const float length = layout.length;
+    for (const CentreSample& s : layout.centreLine) {
+        float d = s.distance;
+        while (d < from - 3.0f) d += length;
+        while (d > from - 3.0f + length) d -= length;
+        if (d <= to + 3.0f) continue;
+        for (const float f : {-0.5f, 0.0f, 0.5f})
+            if (box.Contains(s.position + s.right * (f * s.width) + kUp * 0.5f)) return true;
+    }
+    return false;
+}
+
+// One box over the road from `from` to `to` metres along it, barrier gap included.
+OrientedBox BrakeZoneBox(const CircuitDefinition& def, const CircuitLayout& layout, float spacing, float from,
+                         float to) {
+    const CentreSample a = layout.SampleAt(from);
+    const CentreSample b = layout.SampleAt(to);
+    const Vec3 dir = glm::normalize(Horizontal(b.position - a.position));
+    const Vec3 side = RightOf(dir);
+    float halfWidth = 0.0f, low = a.position.y, high = a.position.y;
+    for (float d = from; d <= to + 0.01f; d += spacing * 0.5f) {
+        const CentreSample s = layout.SampleAt(d);
+        halfWidth = std::max(halfWidth, std::abs(glm::dot(Horizontal(s.position - a.position), side)) +
+                                            s.width * 0.5f + def.barrierGap);
+        low = std::min(low, s.position.y);
+        high = std::max(high, s.position.y);
+    }
+    const float chord = glm::length(Horizontal(b.position - a.position));
+    const Vec3 mid = Horizontal(a.position + b.position) * 0.5f;
+    const float bottom = low - 0.5f, top = high + def.volumeHeight - 0.5f;
+    return MakeBox({mid.x, (bottom + top) * 0.5f, mid.z}, dir,
+                   {halfWidth, (top - bottom) * 0.5f, chord * 0.5f + 0.5f});
+}
+
+// A brake zone before each corner, as long as the approach allows without reaching other
+// parts of the road or the next zone.
+void PlaceBrakeZones(const CircuitDefinition& def, CircuitLayout& layout, float spacing) {
+    const float length = layout.length;
+    const std::vector<Corner> corners = FindCorners(def, layout);
+    // Along-road positions are kept unwrapped here (they may run past the length) so
+    // that zones can be compared in order; the last zone must end before the first
+    // one (one lap later) begins.
+    float previousEnd = corners.empty() ? 0.0f : static_cast<float>(corners.back().apex) * spacing - length;
+    float firstStart = std::numeric_limits<float>::max();
+    for (size_t c = 0; c < corners.size(); ++c) {
+        const Corner& corner = corners[c];
+        const float apex = static_cast<float>(corner.apex) * spacing;
+        const float entry = static_cast<float>(corner.entry) * spacing;
+        // Zones never overlap along the road, so leaving one never cancels the next.
+        const float earliest = previousEnd + 5.0f;
+        const float latest = layout.brakeZones.empty() ? 1e9f : firstStart + length - 5.0f;
+        bool placed = false;
+        // Prefer a zone that runs to the apex; fall back to shorter ones where a wide
+        // box would reach another part of the road.
+        for (float to = apex; to >= entry - 0.01f && !placed; to -= spacing) {
+            if (to > latest) continue;
+            for (float from = std::max(to - def.brakeZoneLength, earliest); to - from >= 15.0f; from += spacing) {
+                const OrientedBox box = BrakeZoneBox(def, layout, spacing, from, to);
+                // A stretch that is mostly curve makes a box far wider than the road.
+                const float roadHalf = layout.SampleAt(to).width * 0.5f + def.barrierGap;
+                if (box.halfExtents.x > roadHalf + 6.0f) continue;
+                if (ReachesAnotherStretch(layout, box, from, to)) continue;
+                BrakeZoneLayout zone;
+                zone.box = box;
+                zone.cornerRadius = corner.radius;
+                const float speed = std::sqrt(def.cornerGrip * corner.radius) * kOpponentSpeedUnitsPerMps;
+                zone.maxSpeedLimit = std::round(std::clamp(speed, 30.0f, 150.0f));
+                zone.startDistance = std::fmod(from + length, length);
+                zone.endDistance = std::fmod(to + length, length);
+                if (layout.brakeZones.empty()) firstStart = from;
+                layout.brakeZones.push_back(zone);
+                previousEnd = to;
+                placed = true;
+                break;
+            }
+        }
+    }
+}
+
+// The drivable surface: three vertices across every sample.
+void BuildRoadMesh(CircuitLayout& layout, const std::vector<Vec3>& centre) {
+    const int sampleCount = SampleCount(layout);
+    const Vec3 asphalt{0.22f, 0.22f, 0.24f};
+    CircuitMesh& road = layout.road;
+    for (int k = 0; k < sampleCount; ++k) {
+        const CentreSample& s = layout.centreLine[k];
+        const Vec3 slope = centre[(k + 1) % sampleCount] - centre[(k + sampleCount - 1) % sampleCount];
+        const Vec3 normal = glm::normalize(glm::cross(glm::normalize(slope), s.right));
+        for (const float f : {-0.5f, 0.0f, 0.5f})
+            road.vertices.push_back({s.position + s.right * (f * s.width), normal, asphalt, kAsphalt});
+    }
+    for (int k = 0; k < sampleCount; ++k) {
+        const auto row = static_cast<std::uint32_t>(k * 3);
+        const auto next = static_cast<std::uint32_t>(((k + 1) % sampleCount) * 3);
+        for (std::uint32_t j = 0; j < 2; ++j) {
+            const std::uint32_t a = row + j, b = next + j, c = row + j + 1, d = next + j + 1;
+            // Alternate the diagonal so the two halves of a row mirror each other.
+            if ((k + static_cast<int>(j)) % 2 == 0) road.indices.insert(road.indices.end(), {a, b, c, c, b, d});
+            else road.indices.insert(road.indices.end(), {a, b, d, a, d, c});
+        }
+    }
+}
+
+void BuildKerbs(const CircuitDefinition& def, CircuitLayout& layout, float spacing) {
+    const int sampleCount = SampleCount(layout);
+    // Kerbs: short stripes two centimetres proud of the road so they never flicker
+    // against it; only drawn, the road collider lies under them.
+    const Vec3 red{0.80f, 0.08f, 0.06f}, white{0.92f, 0.92f, 0.92f};
+    const int stripesPerSample =
+        def.kerbWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(spacing / (def.kerbWidth * 1.5f)))) : 0;
+    const float lift = 0.02f;
+    CircuitMesh& kerbs = layout.kerbs;
+    int stripe = 0;
+    for (int k = 0; k < sampleCount && stripesPerSample > 0; ++k) {
+        for (int part = 0; part < stripesPerSample; ++part, ++stripe) {
+            const float d0 = (static_cast<float>(k) + static_cast<float>(part) / stripesPerSample) * spacing;
+            const float d1 = (static_cast<float>(k) + static_cast<float>(part + 1) / stripesPerSample) * spacing;
+            const CentreSample s0 = layout.SampleAt(d0);
+            const CentreSample s1 = layout.SampleAt(d1);
+            const bool isRed = stripe % 2 == 0;
+            for (const float side : {-1.0f, 1.0f}) {
+                const float outer0 = s0.width * 0.5f, inner0 = outer0 - def.kerbWidth;
+                const float outer1 = s1.width * 0.5f, inner1 = outer1 - def.kerbWidth;
+                // Corners ordered left to right across the road.
+                const float l0 = side < 0 ? -outer0 : inner0, r0 = side < 0 ? -inner0 : outer0;
+                const float l1 = side < 0 ? -outer1 : inner1, r1 = side < 0 ? -inner1 : outer1;
+                const auto base = static_cast<std::uint32_t>(kerbs.vertices.size());
+                const Vec3 up = kUp * lift;
+                const Vec3 colour = isRed ? red : white;
+                const std::uint8_t material = isRed ? kKerbRed : kKerbWhite;
+                kerbs.vertices.push_back({s0.position + s0.right * l0 + up, kUp, colour, material});
+                kerbs.vertices.push_back({s1.position + s1.right * l1 + up, kUp, colour, material});
+                kerbs.vertices.push_back({s0.position + s0.right * r0 + up, kUp, colour, material});
+                kerbs.vertices.push_back({s1.position + s1.right * r1 + up, kUp, colour, material});
+                kerbs.indices.insert(kerbs.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+            }
+        }
+    }
+}
+
+// Two trigger sheets from barrier to barrier (see CircuitLayout::circuitSheet).
+void BuildCircuitSheet(const CircuitDefinition& def, CircuitLayout& layout) {
+    const int sampleCount = SampleCount(layout);
+    CircuitMesh& sheet = layout.circuitSheet;
+    for (const float height : kCircuitSheetHeights) {
+        const auto base = static_cast<std::uint32_t>(sheet.vertices.size());
         for (int k = 0; k < sampleCount; ++k) {
             const CentreSample& s = layout.centreLine[k];
-            const Vec3 slope = centre[(k + 1) % sampleCount] - centre[(k + sampleCount - 1) % sampleCount];
-            const Vec3 normal = glm::normalize(glm::cross(glm::normalize(slope), s.right));
-            for (const float f : {-0.5f, 0.0f, 0.5f})
-                road.vertices.push_back({s.position + s.right * (f * s.width), normal, asphalt, kAsphalt});
+            const float reach = s.width * 0.5f + def.barrierGap;
+            for (const float side : {-1.0f, 1.0f})
+                sheet.vertices.push_back({s.position + s.right * (side * reach) + kUp * height, kUp, Vec3{1.0f}, kAsphalt});
         }
         for (int k = 0; k < sampleCount; ++k) {
-            const auto row = static_cast<std::uint32_t>(k * 3);
-            const auto next = static_cast<std::uint32_t>(((k + 1) % sampleCount) * 3);
-            for (std::uint32_t j = 0; j < 2; ++j) {
-                const std::uint32_t a = row + j, b = next + j, c = row + j + 1, d = next + j + 1;
-                // Alternate the diagonal so the two halves of a row mirror each other.
-                if ((k + static_cast<int>(j)) % 2 == 0) road.indices.insert(road.indices.end(), {a, b, c, c, b, d});
-                else road.indices.insert(road.indices.end(), {a, b, d, a, d, c});
-            }
-        }
-
-        // Kerbs: short stripes two centimetres proud of the road so they never flicker
-        // against it; only drawn, the road collider lies under them.
-        const Vec3 red{0.80f, 0.08f, 0.06f}, white{0.92f, 0.92f, 0.92f};
-        const int stripesPerSample =
-            def.kerbWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(spacing / (def.kerbWidth * 1.5f)))) : 0;
-        const float lift = 0.02f;
-        CircuitMesh& kerbs = layout.kerbs;
-        int stripe = 0;
-        for (int k = 0; k < sampleCount && stripesPerSample > 0; ++k) {
-            for (int part = 0; part < stripesPerSample; ++part, ++stripe) {
-                const float d0 = (static_cast<float>(k) + static_cast<float>(part) / stripesPerSample) * spacing;
-                const float d1 = (static_cast<float>(k) + static_cast<float>(part + 1) / stripesPerSample) * spacing;
-                const CentreSample s0 = layout.SampleAt(d0);
-                const CentreSample s1 = layout.SampleAt(d1);
-                const bool isRed = stripe % 2 == 0;
-                for (const float side : {-1.0f, 1.0f}) {
-                    const float outer0 = s0.width * 0.5f, inner0 = outer0 - def.kerbWidth;
-                    const float outer1 = s1.width * 0.5f, inner1 = outer1 - def.kerbWidth;
-                    // Corners ordered left to right across the road.
-                    const float l0 = side < 0 ? -outer0 : inner0, r0 = side < 0 ? -inner0 : outer0;
-                    const float l1 = side < 0 ? -outer1 : inner1, r1 = side < 0 ? -inner1 : outer1;
-                    const auto base = static_cast<std::uint32_t>(kerbs.vertices.size());
-                    const Vec3 up = kUp * lift;
-                    const Vec3 colour = isRed ? red : white;
-                    const std::uint8_t material = isRed ? kKerbRed : kKerbWhite;
-                    kerbs.vertices.push_back({s0.position + s0.right * l0 + up, kUp, colour, material});
-                    kerbs.vertices.push_back({s1.position + s1.right * l1 + up, kUp, colour, material});
-                    kerbs.vertices.push_back({s0.position + s0.right * r0 + up, kUp, colour, material});
-                    kerbs.vertices.push_back({s1.position + s1.right * r1 + up, kUp, colour, material});
-                    kerbs.indices.insert(kerbs.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
-                }
-            }
+            const std::uint32_t a = base + static_cast<std::uint32_t>(k * 2);
+            const std::uint32_t b = base + static_cast<std::uint32_t>(((k + 1) % sampleCount) * 2);
+            sheet.indices.insert(sheet.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
         }
     }
+}
 
-    // --- Circuit sheet -------------------------------------------------------------------
-    {
-        CircuitMesh& sheet = layout.circuitSheet;
-        for (const float height : kCircuitSheetHeights) {
-            const auto base = static_cast<std::uint32_t>(sheet.vertices.size());
-            for (int k = 0; k < sampleCount; ++k) {
-                const CentreSample& s = layout.centreLine[k];
-                const float reach = s.width * 0.5f + def.barrierGap;
-                for (const float side : {-1.0f, 1.0f})
-                    sheet.vertices.push_back({s.position + s.right * (side * reach) + kUp * height, kUp, Vec3{1.0f}, kAsphalt});
-            }
-            for (int k = 0; k < sampleCount; ++k) {
-                const std::uint32_t a = base + static_cast<std::uint32_t>(k * 2);
-                const std::uint32_t b = base + static_cast<std::uint32_t>(((k + 1) % sampleCount) * 2);
-                sheet.indices.insert(sheet.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
-            }
-        }
+void PlaceTerrain(CircuitLayout& layout) {
+    Vec3 low{std::numeric_limits<float>::max()}, high{std::numeric_limits<float>::lowest()};
+    for (const CentreSample& s : layout.centreLine) {
+        low = glm::min(low, s.position);
+        high = glm::max(high, s.position);
     }
+    // A generous skirt around the circuit so a car that leaves the road over a
+    // barrier lands on ground; its top lies a few centimetres under the road.
+    const float skirt = 200.0f;
+    const float thickness = 2.0f;
+    const float top = low.y - 0.05f;
+    layout.terrain.centre = {(low.x + high.x) * 0.5f, top - thickness * 0.5f, (low.z + high.z) * 0.5f};
+    layout.terrain.halfExtents = {(high.x - low.x) * 0.5f + skirt, thickness * 0.5f, (high.z - low.z) * 0.5f + skirt};
+}
 
-    // --- Terrain -------------------------------------------------------------------------
-    {
-        Vec3 low{std::numeric_limits<float>::max()}, high{std::numeric_limits<float>::lowest()};
-        for (const CentreSample& s : layout.centreLine) {
-            low = glm::min(low, s.position);
-            high = glm::max(high, s.position);
-        }
-        // A generous skirt around the circuit so a car that leaves the road over a
-        // barrier lands on ground; its top lies a few centimetres under the road.
-        const float skirt = 200.0f;
-        const float thickness = 2.0f;
-        const float top = low.y - 0.05f;
-        layout.terrain.centre = {(low.x + high.x) * 0.5f, top - thickness * 0.5f, (low.z + high.z) * 0.5f};
-        layout.terrain.halfExtents = {(high.x - low.x) * 0.5f + skirt, thickness * 0.5f, (high.z - low.z) * 0.5f + skirt};
-    }
+}  // namespace
+
+std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, std::string& error) {
+    if (!CheckFigures(def, error)) return std::nullopt;
+    CircuitLayout layout;
+    layout.name = def.name;
+    layout.definition = def;
+    const CentreLinePoints line = SampleCentreLine(def, layout);
+    if (!CheckShape(def, layout, line.centre, error)) return std::nullopt;
+    std::vector<CentreSample> nodeSamples;
+    if (!PlaceNodes(def, layout, nodeSamples, error)) return std::nullopt;
+    PlaceStartAndCheckpoints(def, layout, nodeSamples);
+    PlaceStartGrid(def, layout);
+    BuildBarriers(def, layout);
+    BuildCircuitVolumes(def, layout, line.centre);
+    if (def.brakeZoneMaxRadius > 0.0f) PlaceBrakeZones(def, layout, line.spacing);
+    BuildRoadMesh(layout, line.centre);
+    BuildKerbs(def, layout, line.spacing);
+    BuildCircuitSheet(def, layout);
+    PlaceTerrain(layout);
     return layout;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,16 @@ void ExpectSameRace(const std::string& restarted, const std::string& fresh) {
                                                                           << fresh;
 }
 
+// The car-state hashes printed after each fixed step, without their step numbers.
+std::vector<std::string> Hashes(const std::string& out) {
+    std::vector<std::string> list;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("state_hash: ", 0) == 0) list.push_back(line.substr(line.rfind(' ') + 1));
+    return list;
+}
+
 std::string StoreWithCircuit(int circuit) {
     const std::string dir = MakeTempDir();
     EXPECT_EQ(RunRacer({"--state-dir", dir, "--set-state", "LevelChosen=int:" + std::to_string(circuit)}).exitCode, 0);
@@ -45,7 +56,7 @@ test::RunResult ScriptedRace(const std::string& dir, const std::string& script) 
     const std::string file = dir + "/script.txt";
     std::ofstream(file) << script;
     return RunRacer({"--headless", "--scene", "Race", "--autopilot", "--state-dir", dir, "--script", file,
-                     "--max-seconds", "1000"});
+                     "--max-seconds", "1000", "--state-hash", "1"});
 }
 
 class RestartFromTheEndPanel : public ::testing::TestWithParam<int> {};
@@ -61,8 +72,20 @@ TEST_P(RestartFromTheEndPanel, RunsTheRaceAgainExactlyAsTheFirst) {
                                   "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
     const auto races = Summaries(run.out);
-    ASSERT_EQ(races.size(), 2u) << run.out;
+    ASSERT_EQ(races.size(), 2u) << run.out.substr(0, 2000);
     ExpectSameRace(races[1], races[0]);
+
+    // Step by step, every car of the restarted race is where it was in the first: the second
+    // race's hashes begin where the first race's first hash comes round again.
+    const auto hashes = Hashes(run.out);
+    ASSERT_GT(hashes.size(), 10000u);
+    std::size_t second = 1;
+    while (second < hashes.size() && hashes[second] != hashes[0]) ++second;
+    ASSERT_LT(second, hashes.size()) << "the restarted race never passed through the first race's first state";
+    const std::size_t length = hashes.size() - second;
+    ASSERT_GT(length, 5000u);
+    for (std::size_t i = 0; i < length && i < second; ++i)
+        ASSERT_EQ(hashes[second + i], hashes[i]) << "the races part after " << i << " fixed steps";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCircuit, RestartFromTheEndPanel, ::testing::Values(1, 2, 3));

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "app/Options.h"
+#include "platform/core/DebugDraw.h"
 #include "tests/support/RunRacer.h"
 
 namespace racer {
@@ -58,6 +60,7 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--max-seconds", "soon"}, "--max-seconds needs a positive number"},
         {{"--frames", "-3"}, "--frames needs a positive whole number"},
+        {{"--state-hash", "0"}, "--state-hash needs a positive whole number"},
         {{"--set-state", "Credits"}, "--set-state needs KEY=int:V"},
         {{"--set-state", "Credits=int:lots"}, "not a 32-bit integer"},
         {{"--set-state", "Credits=int:99999999999"}, "not a 32-bit integer"},
@@ -73,6 +76,8 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
         {{"--window"}, "--window needs a value"},
         {{"--safe-area", "10,0,10"}, "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
         {{"--safe-area", "-1,0,0,0"}, "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+        {{"--debug-draw", "paths,sparks"}, "--debug-draw needs a comma list of paths, rays, triggers or all"},
+        {{"--debug-draw", "rays,"}, "--debug-draw needs a comma list"},
     };
     for (const auto& c : cases) {
         auto r = RunRacer(c.args);
@@ -81,11 +86,30 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
     }
 }
 
+TEST(CommandLine, DebugDrawNamesTheLayersShownFromTheStart) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"paths", kDebugDrawPaths},
+        {"rays,triggers", kDebugDrawRays | kDebugDrawTriggers},
+        {"all", kDebugDrawAll},
+    };
+    for (const auto& [list, layers] : cases) {
+        std::string arg0 = "racer", flag = "--debug-draw", value = list, error;
+        char* argv[] = {arg0.data(), flag.data(), value.data()};
+        const auto o = ParseOptions(3, argv, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->debugDraw, layers) << list;
+    }
+    std::string arg0 = "racer", error;
+    char* argv[] = {arg0.data()};
+    EXPECT_EQ(ParseOptions(1, argv, error)->debugDraw, 0u) << "off by default";
+}
+
 TEST(CommandLine, HelpListsTheOptions) {
     auto r = RunRacer({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* opt : {"--headless", "--max-seconds", "--frames", "--state-dir", "--set-state", "--dump-state",
-                            "--scene", "--autopilot", "--window", "--safe-area"})
+                            "--scene", "--autopilot", "--window", "--safe-area",
+                            "--state-hash", "--debug-draw"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/effects/WheelEffects.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/PhysicsWheel.h"

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/core/SceneObject.h"
-#include "platform/effects/DebugDraw.h"
-#include "platform/effects/MaterialSlots.h"
+#include "platform/core/DebugDraw.h"
+#include "platform/render/MaterialSlots.h"
 #include "tests/support/EngineFixture.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/PhysicsWheel.h"

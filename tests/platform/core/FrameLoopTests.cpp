@@ -120,22 +120,30 @@ TEST(Routines, FirstPartRunsAtOnceAndEachWaitResumesAtItsPass) {
     EXPECT_EQ(s.steps, (std::vector<std::string>{"first part", "fixed 2", "frame 3", "end 3"}));
 }
 
-TEST(Routines, EndWhenTheirObjectIsHiddenAndCanStopThemselves) {
+TEST(Routines, EndWhenTheirObjectIsHiddenWhileTheSameWaitElsewhereResumes) {
     EngineFixture f;
     f.clock.SetFrameSeconds(0.1f);
-    std::vector<float> marks;
+    std::vector<float> hiddenMarks, shownMarks;
     auto scene = f.NewScene();
-    SceneObject& o = scene->CreateObject("O");
-    auto& w = o.AddComponent<Waiter>();
-    w.marks = &marks;
+    SceneObject& hidden = scene->CreateObject("Hidden");
+    auto& h = hidden.AddComponent<Waiter>();
+    h.marks = &hiddenMarks;
+    auto& s = scene->CreateObject("Shown").AddComponent<Waiter>();
+    s.marks = &shownMarks;
     Scene& sc = f.Activate(std::move(scene));
     f.engine.RunFrame();
-    EXPECT_TRUE(w.firstPartRan);
+    EXPECT_TRUE(h.firstPartRan);
+    EXPECT_EQ(sc.Routines().Count(), 2u);
+    hidden.SetActive(false);
     EXPECT_EQ(sc.Routines().Count(), 1u);
-    o.SetActive(false);
-    EXPECT_EQ(sc.Routines().Count(), 0u);
     f.engine.RunFrames(20);
-    EXPECT_TRUE(marks.empty());
+    EXPECT_TRUE(hiddenMarks.empty());
+    EXPECT_EQ(shownMarks.size(), 1u);
+    // Shown again, the object does not bring the ended routine back.
+    hidden.SetActive(true);
+    f.engine.RunFrames(20);
+    EXPECT_TRUE(hiddenMarks.empty());
+    EXPECT_EQ(sc.Routines().Count(), 0u);
 }
 
 struct SelfHider final : Component {

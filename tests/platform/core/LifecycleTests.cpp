@@ -147,10 +147,224 @@ TEST(Lifecycle, ActiveDescendantsAreDepthFirstWithoutTheRootOrHiddenBranches) {
     EXPECT_EQ(names, (std::vector<std::string>{"n0", "n0a", "n2"}));
 }
 
-TEST(Lifecycle, OnlyComponentsWithPerStepHooksAreVisited) {
-    EXPECT_EQ(ComponentTypeOf<NoHooks>().hooks, 0u);
-    EXPECT_EQ(ComponentTypeOf<Recorder>().hooks, kHookFrame | kHookFixedStep);
+// Counts each per-step hook it gets; the types below override some of them only.
+struct FrameOnly : Component {
+    int calls = 0;
+    void OnFrame() override { ++calls; }
+};
+struct FixedOnly : Component {
+    int calls = 0;
+    void OnFixedStep() override { ++calls; }
+};
+struct LateOnly final : Component {
+    int calls = 0;
+    void OnLateFrame() override { ++calls; }
+};
+struct InheritsFixed final : FixedOnly {};  // the hook comes from its base, not from Component
+struct InheritsFrame final : FrameOnly {};
+
+TEST(Lifecycle, EachPerStepHookReachesEveryComponentThatOverridesItEvenThroughABase) {
+    EngineFixture f;
+    f.clock.SetFrameSeconds(0.04f);  // two fixed steps per frame
+    auto scene = f.NewScene();
+    SceneObject& o = scene->CreateObject("O");
+    auto& frame = o.AddComponent<FrameOnly>();
+    auto& fixed = o.AddComponent<FixedOnly>();
+    auto& late = o.AddComponent<LateOnly>();
+    auto& inheritsFixed = o.AddComponent<InheritsFixed>();
+    auto& inheritsFrame = o.AddComponent<InheritsFrame>();
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(5);
+    EXPECT_EQ(frame.calls, 5);
+    EXPECT_EQ(fixed.calls, 10);
+    EXPECT_EQ(late.calls, 5);
+    EXPECT_EQ(inheritsFixed.calls, 10);
+    EXPECT_EQ(inheritsFrame.calls, 5);
 }
+
+// Writes its name into a shared list each frame and fixed step.
+struct Visit final : Component {
+    std::vector<std::string>* order = nullptr;
+    std::string id;
+    void OnFrame() override { order->push_back("frame " + id); }
+    void OnFixedStep() override { order->push_back("fixed " + id); }
+};
+
+TEST(Lifecycle, PerStepHooksRunInTheOrderComponentsBecameActive) {
+    std::vector<std::string> order;
+    EngineFixture f;
+    f.clock.SetFrameSeconds(0.02f);
+    auto scene = f.NewScene();
+    std::vector<Visit*> v;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        auto& c = scene->CreateObject(id).AddComponent<Visit>();
+        c.order = &order;
+        c.id = id;
+        v.push_back(&c);
+    }
+    f.Activate(std::move(scene));
+    f.engine.RunFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"fixed a", "fixed b", "fixed c", "fixed d", "frame a", "frame b",
+                                               "frame c", "frame d"}));
+    order.clear();
+    v[0]->SetEnabled(false);
+    v[0]->SetEnabled(true);  // goes to the back
+    v[1]->Object().SetActive(false);
+    v[1]->Object().SetActive(true);
+    f.engine.RunFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"fixed c", "fixed d", "fixed a", "fixed b", "frame c", "frame d",
+                                               "frame a", "frame b"}));
+}
+
+// Counts every per-step hook and its start.
+struct AllHooks final : Component {
+    int starts = 0, frames = 0, fixedSteps = 0, lateFrames = 0;
+    void OnStart() override { ++starts; }
+    void OnFrame() override { ++frames; }
+    void OnFixedStep() override { ++fixedSteps; }
+    void OnLateFrame() override { ++lateFrames; }
+};
+
+enum class Switch { Disable, HideObject, HideParent };
+
+struct SwitchedComponent {
+    EngineFixture f;
+    SceneObject* parent = nullptr;
+    AllHooks* c = nullptr;
+    SwitchedComponent() {
+        f.clock.SetFrameSeconds(0.02f);
+        auto scene = f.NewScene();
+        parent = &scene->CreateObject("Parent");
+        c = &parent->CreateChild("Child").AddComponent<AllHooks>();
+        f.Activate(std::move(scene));
+    }
+    void Set(Switch how, bool on) { Set(how, on, *c); }
+    void Set(Switch how, bool on, AllHooks& which) {
+        switch (how) {
+            case Switch::Disable: which.SetEnabled(on); break;
+            case Switch::HideObject: c->Object().SetActive(on); break;
+            case Switch::HideParent: parent->SetActive(on); break;
+        }
+    }
+};
+
+class SwitchedOff : public ::testing::TestWithParam<Switch> {};
+
+TEST_P(SwitchedOff, AComponentGetsNoPerStepHooksUntilSwitchedOnAndStartsOnce) {
+    SwitchedComponent t;
+    t.f.engine.RunFrames(2);
+    ASSERT_EQ(t.c->fixedSteps, 2);
+    t.Set(GetParam(), false);
+    t.f.engine.RunFrames(3);
+    EXPECT_EQ(t.c->frames, 2);
+    EXPECT_EQ(t.c->fixedSteps, 2);
+    EXPECT_EQ(t.c->lateFrames, 2);
+    t.Set(GetParam(), true);
+    t.f.engine.RunFrames(3);
+    EXPECT_EQ(t.c->frames, 5);
+    EXPECT_EQ(t.c->fixedSteps, 5);
+    EXPECT_EQ(t.c->lateFrames, 5);
+    EXPECT_EQ(t.c->starts, 1);
+}
+
+TEST_P(SwitchedOff, BeforeItsStartAComponentDoesNotStartUntilSwitchedOnAgain) {
+    SwitchedComponent t;
+    // Added to the running scene: its start is due before the next step; switched off first.
+    auto& late = t.c->Object().AddComponent<AllHooks>();
+    t.Set(GetParam(), false, late);
+    t.f.engine.RunFrames(3);
+    EXPECT_EQ(late.starts, 0);
+    EXPECT_EQ(late.fixedSteps + late.frames + late.lateFrames, 0);
+    t.Set(GetParam(), true, late);
+    EXPECT_EQ(late.starts, 0);  // not at once: before its first step
+    t.f.engine.RunFrames(2);
+    EXPECT_EQ(late.starts, 1);
+    EXPECT_EQ(late.fixedSteps, 2);
+    EXPECT_EQ(late.frames, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwitchedOff, ::testing::Values(Switch::Disable, Switch::HideObject, Switch::HideParent),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Switch::Disable: return "Disabled";
+                                 case Switch::HideObject: return "ObjectHidden";
+                                 case Switch::HideParent: return "ParentHidden";
+                             }
+                             return "";
+                         });
+
+TEST(Lifecycle, AComponentDisabledBeforeTheSceneBeginsIsNeitherStartedNorStepped) {
+    EngineFixture f;
+    f.clock.SetFrameSeconds(0.02f);
+    auto scene = f.NewScene();
+    auto& c = scene->CreateObject("O").AddComponent<AllHooks>();
+    c.SetEnabled(false);
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(3);
+    EXPECT_EQ(c.starts, 0);
+    EXPECT_EQ(c.fixedSteps + c.frames + c.lateFrames, 0);
+    c.SetEnabled(true);
+    f.engine.RunFrame();
+    EXPECT_EQ(c.starts, 1);
+    EXPECT_EQ(c.fixedSteps, 1);
+}
+
+// In one kind of per-step hook, adds a new counting component and switches a later one off.
+enum class Pass { Fixed, Frame, Late };
+
+struct Changer final : Component {
+    Pass pass = Pass::Frame;
+    AllHooks* added = nullptr;
+    AllHooks* victim = nullptr;
+    void Act(Pass now) {
+        if (now != pass || added) return;
+        added = &Scene().CreateObject("Added").AddComponent<AllHooks>();
+        victim->SetEnabled(false);
+    }
+    void OnFixedStep() override { Act(Pass::Fixed); }
+    void OnFrame() override { Act(Pass::Frame); }
+    void OnLateFrame() override { Act(Pass::Late); }
+};
+
+int CallsOf(const AllHooks& c, Pass p) {
+    switch (p) {
+        case Pass::Fixed: return c.fixedSteps;
+        case Pass::Frame: return c.frames;
+        case Pass::Late: return c.lateFrames;
+    }
+    return -1;
+}
+
+class ChangedDuringAPass : public ::testing::TestWithParam<Pass> {};
+
+TEST_P(ChangedDuringAPass, AddedComponentsWaitForTheNextPassAndRemovedOnesAreSkipped) {
+    EngineFixture f;
+    f.clock.SetFrameSeconds(0.02f);
+    auto scene = f.NewScene();
+    auto& changer = scene->CreateObject("Changer").AddComponent<Changer>();
+    auto& victim = scene->CreateObject("Victim").AddComponent<AllHooks>();  // after the changer
+    changer.pass = GetParam();
+    changer.victim = &victim;
+    f.Activate(std::move(scene));
+    f.engine.RunFrame();
+    ASSERT_NE(changer.added, nullptr);
+    EXPECT_EQ(CallsOf(*changer.added, GetParam()), 0);
+    EXPECT_EQ(CallsOf(victim, GetParam()), 0);
+    f.engine.RunFrame();
+    EXPECT_EQ(CallsOf(*changer.added, GetParam()), 1);
+    EXPECT_EQ(CallsOf(victim, GetParam()), 0);
+    EXPECT_EQ(changer.added->starts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedDuringAPass, ::testing::Values(Pass::Fixed, Pass::Frame, Pass::Late),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Pass::Fixed: return "FixedStep";
+                                 case Pass::Frame: return "Frame";
+                                 case Pass::Late: return "LateFrame";
+                             }
+                             return "";
+                         });
 
 // A template copy keeps references inside the template pointing into the copy.
 struct Pointer final : Component {

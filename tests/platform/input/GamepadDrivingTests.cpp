@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/input/GamepadDriving.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/input/InputNames.h"
 
 namespace racer {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/input/InputNames.h"
 #include "platform/input/KeyboardDriving.h"
 

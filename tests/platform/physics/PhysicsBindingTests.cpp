@@ -193,6 +193,61 @@ TEST_F(BindingTest, DisabledCollidersAreSilentAndRaysSeeTagsThroughTheSystem) {
     EXPECT_FALSE(physics.Raycast({0, 0.5f, 3}, {0, 0, 1}, 20.0f, ~(1u << 4), hit));
 }
 
+// At its first collision each box copies a template body and shows it, hides the next box and
+// switches off the collider of the one after: contact hooks may change anything, in the middle
+// of a step's events, and the rest of that step's events still arrive safely.
+struct RearrangesOnCollision final : Component {
+    const SceneObject* blueprint = nullptr;
+    SceneObject* hide = nullptr;
+    Collider* disable = nullptr;
+    SceneObject* copy = nullptr;
+    void OnCollisionBegin(const ContactReport&) override {
+        if (copy || !blueprint) return;
+        copy = &Scene().CopyTemplate(*blueprint, Object().Position() + Vec3(0, 1, 6), Quat(1, 0, 0, 0));
+        copy->SetActive(true);
+        if (hide) hide->SetActive(false);
+        if (disable) disable->SetEnabled(false);
+    }
+};
+
+TEST_F(BindingTest, ContactHooksMayCopyShowHideAndSwitchOffInTheMiddleOfAStep) {
+    Ground();
+    SceneObject& blueprint = scene->CreateObject("Blueprint");
+    blueprint.AddComponent<RigidBody>().mass = 10.0f;
+    blueprint.AddComponent<BoxCollider>().size = {1, 1, 1};
+    blueprint.AddComponent<ContactRecorder>();
+    blueprint.SetActive(false);  // its body never woke: the copy makes the first one
+    constexpr int kBoxes = 12;
+    std::vector<SceneObject*> boxes;
+    for (int i = 0; i < kBoxes; ++i) {
+        SceneObject& box = scene->CreateObject("Box" + std::to_string(i));
+        box.SetLocalPosition({3.0f * static_cast<float>(i) - 18.0f, 1.0f, 0});  // all land in one step
+        box.AddComponent<RigidBody>().mass = 10.0f;
+        box.AddComponent<BoxCollider>().size = {1, 1, 1};
+        box.AddComponent<RearrangesOnCollision>().blueprint = &blueprint;
+        boxes.push_back(&box);
+    }
+    for (int i = 0; i + 2 < kBoxes; i += 3) {
+        auto* hook = boxes[static_cast<std::size_t>(i)]->GetComponent<RearrangesOnCollision>();
+        hook->hide = boxes[static_cast<std::size_t>(i + 1)];
+        hook->disable = boxes[static_cast<std::size_t>(i + 2)]->GetComponent<BoxCollider>();
+    }
+    f.Activate(std::move(scene));
+    f.engine.RunFor(3.0f);
+
+    int copies = 0;
+    for (SceneObject* box : boxes) {
+        SceneObject* copy = box->GetComponent<RearrangesOnCollision>()->copy;
+        if (!copy) continue;
+        ++copies;
+        EXPECT_TRUE(copy->OwnActive());
+        // The copy is a body of its own: it fell and landed on the ground.
+        EXPECT_LT(copy->Position().y, 1.5f) << copy->Name();
+        EXPECT_EQ(copy->GetComponent<ContactRecorder>()->seen.front(), "collision begin Terrain");
+    }
+    EXPECT_GE(copies, kBoxes / 3);
+}
+
 TEST_F(BindingTest, WheelWithoutABodyIsOneLogLine) {
     SceneObject& lone = scene->CreateObject("Lone");
     lone.AddComponent<PhysicsWheel>();

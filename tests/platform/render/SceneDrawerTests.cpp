@@ -1,10 +1,12 @@
 #include "platform/render/SceneDrawer.h"
 
+#include <array>
 #include <memory>
+#include <span>
 
 #include "GlTestSupport.h"
-#include "platform/effects/BrakeLight.h"
-#include "platform/effects/WheelEffectsPool.h"
+#include "platform/render/EffectParticles.h"
+#include "platform/render/Lamp.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneCamera.h"
@@ -16,6 +18,24 @@ namespace racer {
 namespace {
 
 using test::Rgb;
+
+// Lamps and particles come from rooms above render; these stand in for them.
+class TestLamp final : public Component, public Lamp {
+public:
+    Vec2 size{0.3f, 0.12f};
+    Vec4 LampColor() const override { return Vec4(1.0f, 0.08f, 0.05f, 1.0f); }
+    Vec2 LampSize() const override { return size; }
+    float LampIntensity() const override { return 1.0f; }
+};
+
+class TestParticles final : public SceneSystem, public EffectParticleSource {
+public:
+    explicit TestParticles(Scene&) {}
+    std::array<SmokeParticle, 2> smoke{};
+    std::array<SkidSegment, 2> skids{};
+    std::span<const SmokeParticle> DrawnSmoke() const override { return smoke; }
+    std::span<const SkidSegment> DrawnSkidSegments() const override { return skids; }
+};
 
 // A camera 10 m behind the origin looking along +Z, and things to look at.
 class SceneDrawerTest : public test::GlTest {
@@ -116,11 +136,11 @@ TEST_F(SceneDrawerTest, ViewsFromTheFirstActiveCameraWithItsLens) {
     EXPECT_TRUE(std::isfinite(drawer->ViewCamera().position.y));
 }
 
-TEST_F(SceneDrawerTest, BrakeLampsGlowWhileShownAndSitDarkWhenHidden) {
+TEST_F(SceneDrawerTest, LampsGlowWhileShownAndSitDarkWhenHidden) {
     SceneObject& car = scene->CreateObject("Car");
     SceneObject& lamp = car.CreateChild("BrakeLight1");
     lamp.SetRotation(QuatFromYaw(180.0f));  // facing back at the camera, as on a car's tail
-    auto& light = lamp.AddComponent<BrakeLight>();
+    auto& light = lamp.AddComponent<TestLamp>();
     light.size = Vec2(3.0f, 3.0f);
     Begin();
     DrawFrame();
@@ -133,19 +153,78 @@ TEST_F(SceneDrawerTest, BrakeLampsGlowWhileShownAndSitDarkWhenHidden) {
     EXPECT_GT(dark.r, dark.b) << "still there, a dark red " << dark;
 }
 
-TEST_F(SceneDrawerTest, TyreSmokeAndSkidMarksComeFromTheScenesPool) {
+TEST_F(SceneDrawerTest, SmokeAndSkidMarksComeFromTheScenesParticleSource) {
     Scene& s = Begin();
     DrawFrame();
     const size_t plain = drawer->Items().size();
-    auto& pool = s.System<WheelEffectsPool>();
-    pool.EmitSmoke(Vec3(0.0f), Vec3(0.0f), 4.0f, 10.0f);
-    pool.AddSkidSegment(Vec3(0.0f, -2.0f, 0.0f), Vec3(0.0f, -2.0f, 3.0f), kUp, 0.3f, 10.0f);
+    auto& pool = s.System<TestParticles>();
+    // Dead slots beside the live ones are not drawn.
+    pool.smoke[1] = SmokeParticle{Vec3(0.0f), Vec3(0.0f), 0.0f, 10.0f, 4.0f, true};
+    pool.skids[0] = SkidSegment{Vec3(0.0f, -2.0f, 0.0f), Vec3(0.0f, -2.0f, 3.0f), kUp, 0.3f, 0.0f, 10.0f, true};
     DrawFrame();
     EXPECT_EQ(drawer->Items().size(), plain + 2);
     const Rgb smoke = At(Vec3(0.0f));
     EXPECT_GT(smoke.r, 150) << "a pale puff over the sky " << smoke;
     EXPECT_LT(std::abs(smoke.r - smoke.g), std::abs(static_cast<int>(0.55f * 255) - static_cast<int>(0.75f * 255)))
         << "greyer than the sky " << smoke;
+}
+
+}  // namespace
+}  // namespace racer
+
+namespace racer {
+namespace {
+
+// A red patch of 200 horizontal debug lines round the origin, in the paths layer.
+class TestPathDrawing final : public Component, public DebugDrawn {
+public:
+    std::uint32_t DebugDrawLayerOf() const override { return kDebugDrawPaths; }
+    void DrawDebug(DebugDraw& draw) override {
+        draw.SetColor(Vec4(1.0f, 0.0f, 0.0f, 1.0f));
+        for (int i = 0; i < 200; ++i) {
+            const float y = -0.5f + 0.005f * static_cast<float>(i);
+            draw.DrawLine(Vec3(-0.5f, y, 0.0f), Vec3(0.5f, y, 0.0f));
+        }
+    }
+};
+
+TEST_F(SceneDrawerTest, DebugLinesAreDrawnOverTheSceneOnlyForTheLayersTurnedOn) {
+    SceneObject& marker = scene->CreateObject("Marker");
+    auto& drawing = marker.AddComponent<TestPathDrawing>();
+    // Behind a box: the lines still show, drawn over everything.
+    SceneObject& wall = scene->CreateObject("Wall");
+    wall.SetPosition(Vec3(0.0f, 0.0f, -2.0f));
+    auto& box = wall.AddComponent<MeshRenderer>();
+    box.shape = "box";
+    box.size = Vec3(4.0f, 4.0f, 0.2f);
+    box.tint = Vec4(0.0f, 0.0f, 1.0f, 1.0f);
+    Begin();
+    EngineSettings& settings = f.engine.Settings();
+
+    struct Case {
+        std::uint32_t layers;
+        bool enabled;
+        bool drawn;
+    };
+    for (const Case c : {Case{0, true, false}, Case{kDebugDrawTriggers | kDebugDrawRays, true, false},
+                         Case{kDebugDrawPaths, false, false}, Case{kDebugDrawPaths, true, true},
+                         Case{kDebugDrawAll, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "layers " << c.layers << " enabled " << c.enabled);
+        settings.debugDraw = c.layers;
+        drawing.SetEnabled(c.enabled);
+        DrawFrame();
+        const Rgb centre = At(Vec3(0.0f));
+        if (c.drawn) {
+            EXPECT_EQ(drawer->DebugLines().size(), 200u);
+            EXPECT_EQ(renderer.Stats().lines, 200);
+            EXPECT_GT(centre.r, 200) << centre;
+            EXPECT_LT(centre.b, 60) << centre;
+        } else {
+            EXPECT_TRUE(drawer->DebugLines().empty());
+            EXPECT_EQ(renderer.Stats().lines, 0);
+            EXPECT_GT(centre.b, centre.r) << "the wall " << centre;
+        }
+    }
 }
 
 }  // namespace

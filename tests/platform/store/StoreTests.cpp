@@ -116,7 +116,7 @@ TYPED_TEST(StoreContract, IntsRoundTripExactly) {
     const std::int32_t values[] = {0, 1, -1, 5000, std::numeric_limits<std::int32_t>::min(),
                                    std::numeric_limits<std::int32_t>::max()};
     for (std::int32_t v : values) {
-        s.SetInt("Value", v);
+        EXPECT_TRUE(s.SetInt("Value", v)) << "a healthy store stores";
         // The default differs from the value so a miss cannot pass.
         EXPECT_EQ(s.GetInt("Value", v == 7 ? 8 : 7), v);
     }
@@ -367,7 +367,6 @@ void MakeDamagedPages(const std::string& dir, const fs::path& db) {
     WriteFile(db, bytes);
 }
 
-void MakeFolder(const std::string&, const fs::path& db) { fs::create_directory(db); }
 
 class SqliteBadFileTest : public SqliteStoreTest, public ::testing::WithParamInterface<BadFileCase> {};
 
@@ -399,9 +398,56 @@ TEST_P(SqliteBadFileTest, IsMovedAsideWithOneLogLineAndTheStoreStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SqliteBadFileTest,
                          ::testing::Values(BadFileCase{"Garbage", MakeGarbage, true},
-                                           BadFileCase{"DamagedPages", MakeDamagedPages, true},
-                                           BadFileCase{"Folder", MakeFolder, false}),
+                                           BadFileCase{"DamagedPages", MakeDamagedPages, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Not SQLite's verdict on the bytes: nothing is moved, the session runs in memory and says so.
+TEST_F(SqliteStoreTest, AFolderWhereTheFileShouldBeIsLeftAloneAndNothingIsSaved) {
+    fs::create_directory(DbPath());
+    auto store = OpenStore();
+    EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+    EXPECT_TRUE(AsideCopies(dir.path).empty());
+    EXPECT_TRUE(fs::is_directory(DbPath()));
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("progress will not be saved"), std::string::npos) << lines[0];
+    EXPECT_FALSE(store->SetInt("CreditsTotal", 6000));
+    EXPECT_EQ(store->GetInt("CreditsTotal"), 6000);
+    EXPECT_FALSE(store->LastWriteFailure().empty());
+}
+
+// A listing reads a damaged file as nothing, and neither moves nor changes it.
+TEST_F(SqliteStoreTest, AReadOnlyOpenNeverMovesADamagedFile) {
+    MakeGarbage(dir.path, DbPath());
+    const std::string before = ReadFile(DbPath());
+    auto store = SqliteStore::Open(dir.path, log, SqliteStore::Access::ReadOnly);
+    EXPECT_TRUE(store->Entries().empty());
+    EXPECT_TRUE(AsideCopies(dir.path).empty());
+    EXPECT_EQ(ReadFile(DbPath()), before);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"state.db"});
+}
+
+// A listing of a healthy folder changes nothing in it, not even companion files.
+TEST_F(SqliteStoreTest, AReadOnlyOpenReadsEverythingAndLeavesTheFolderAsItWas) {
+    {
+        auto store = OpenStore();
+        store->SetInt("CreditsTotal", 6500);
+        store->SetString("GoogleAdsID", "id");
+    }
+    const std::string before = ReadFile(DbPath());
+    auto store = SqliteStore::Open(dir.path, log, SqliteStore::Access::ReadOnly);
+    EXPECT_EQ(store->GetInt("CreditsTotal"), 6500);
+    EXPECT_EQ(store->Entries().size(), 2u);
+    store.reset();
+    EXPECT_EQ(ReadFile(DbPath()), before);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"state.db"});
+    EXPECT_TRUE(log.Lines().empty());
+}
 
 TEST_F(SqliteStoreTest, ASecondBadFileDoesNotReplaceTheFirstMovedAsideCopy) {
     // Both within the same second, so both want the same time-stamped name.
@@ -423,7 +469,7 @@ TEST_F(SqliteStoreTest, AFolderThatCannotBeMadeGivesAMemoryStoreAndOneLogLine) {
     auto store = SqliteStore::Open(impossible, log);
     ASSERT_NE(store, nullptr);
     EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
-    store->SetInt("LevelChosen", 2);
+    EXPECT_FALSE(store->SetInt("LevelChosen", 2)) << "nothing is saved: the write must say so";
     EXPECT_EQ(store->GetInt("LevelChosen"), 2);
     auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);

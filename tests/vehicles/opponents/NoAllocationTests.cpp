@@ -38,5 +38,41 @@ TEST(OpponentAllocation, TheDrivingCycleAllocatesNothing) {
     EXPECT_EQ(TakeAllocationCount(), 0);
 }
 
+// Driven into a barrier across its path, the car pauses, then reverses, logging a line every
+// fixed step, then drives on and hits it again: whole frames of the second round allocate
+// nothing (the first made the routines' frames, which are reused).
+TEST(OpponentAllocation, WholeFramesOfReversingFromABarrierAllocateNothing) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    AddGround(*scene);
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0, 20), Vec3(0, 0, 40), Vec3(0, 0, 60), Vec3(0, 0, 300)});
+    AddBox(*scene, "Barrier", "CircuitBarrier", Vec3(0, 1, 45), Vec3(30, 2, 1));
+    TestOpponent car = AddOpponent(*scene, &path);
+    CarPropEngine& d = *car.driver;
+    d.controlsEnabled = true;
+    d.maxMotorTorque = 300.0f;
+    f.Activate(std::move(scene));
+    auto runUntil = [&](bool collided) {
+        for (int i = 0; i < 20 * 60 && d.hasCollided != collided; ++i) f.engine.RunFrame();
+        return d.hasCollided == collided;
+    };
+    ASSERT_TRUE(runUntil(true)) << "the car never reached the barrier";
+    ASSERT_TRUE(runUntil(false)) << "the car never ended its reverse drive";
+    ASSERT_TRUE(runUntil(true)) << "the car never came back to the barrier";
+    ASSERT_EQ(CountLines(f.log, "Contra la barrera"), 2);
+    f.log.EndCapture();  // the test's copy of the lines is the only thing that would allocate
+
+    bool reversed = false;
+    TakeAllocationCount();
+    for (int i = 0; i < 4 * 60; ++i) {
+        CountAllocations(true);
+        f.engine.RunFrame();
+        CountAllocations(false);
+        reversed = reversed || d.isDrivingBackwards;
+    }
+    EXPECT_EQ(TakeAllocationCount(), 0);
+    EXPECT_TRUE(reversed) << "the car never reversed while counted";
+}
+
 }  // namespace
 }  // namespace racer::test

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/SceneObject.h"
-#include "platform/effects/MaterialSlots.h"
+#include "platform/render/MaterialSlots.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/PhysicsWheel.h"

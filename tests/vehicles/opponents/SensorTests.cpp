@@ -101,6 +101,65 @@ TEST(OpponentSensors, WideRayIsCastOnlyWhenBothLongRaysMiss) {
     EXPECT_NEAR(car.driver->targetSteerAngle, -9.0f, 1e-3f);
 }
 
+struct RecordedLines final : DebugDraw {
+    struct Line {
+        Vec3 from, to;
+        Vec4 color;
+    };
+    std::vector<Line> lines;
+    Vec4 color{1.0f};
+    void SetColor(const Vec4& c) override { color = c; }
+    void DrawLine(const Vec3& from, const Vec3& to) override { lines.push_back(Line{from, to, color}); }
+    void DrawWireSphere(const Vec3&, float) override {}
+};
+
+TEST(OpponentSensors, DebugDrawingShowsEveryCastRayOnlyWhileTheRaysLayerIsOn) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    SceneObject& path = AddPath(*scene, {Vec3(0.0f, 0.42f, 50.0f)});
+    TestOpponent car = AddOpponent(*scene, &path, {.hovering = true, .chassis = false});
+    AddBox(*scene, "Pole", "CircuitBarrier", {0.25f, 1, 2.0f}, kPole);  // in front of R1 only
+    f.Activate(std::move(scene));
+    f.engine.RunFrames(1);
+    car.driver->currentSpeed = 50.0f;
+    ASSERT_EQ(car.driver->DebugDrawLayerOf(), kDebugDrawRays);
+
+    // Off (the default): the step keeps nothing to draw.
+    car.driver->Sensors();
+    RecordedLines off;
+    car.driver->DrawDebug(off);
+    EXPECT_TRUE(off.lines.empty());
+
+    // Only another layer on: still nothing.
+    f.engine.Settings().debugDraw = kDebugDrawPaths | kDebugDrawTriggers;
+    car.driver->Sensors();
+    car.driver->DrawDebug(off);
+    EXPECT_TRUE(off.lines.empty());
+
+    f.engine.Settings().debugDraw = kDebugDrawRays;
+    car.driver->Sensors();
+    RecordedLines on;
+    car.driver->DrawDebug(on);
+    // R1 hits the pole, so R2 and R3 are not cast; on the left L1, L2 and the wide L3 miss.
+    ASSERT_EQ(on.lines.size(), 4u);
+    const float length = car.driver->sensorLength;
+    EXPECT_GT(on.lines[0].color.r, on.lines[0].color.g) << "a hit is red";
+    EXPECT_LT(glm::length(on.lines[0].to - on.lines[0].from), length) << "and ends on the pole";
+    EXPECT_NEAR(on.lines[0].to.z, 2.0f - kPole.z * 0.5f, 0.05f);
+    for (size_t i = 1; i < on.lines.size(); ++i) {
+        EXPECT_GT(on.lines[i].color.g, on.lines[i].color.r) << "a miss is green, line " << i;
+        // At the full length of its ray: the wide one (last) is the short one.
+        const float drawn = glm::length(on.lines[i].to - on.lines[i].from);
+        if (i < 3) EXPECT_NEAR(drawn, length, 1e-3f) << "line " << i;
+        else EXPECT_NEAR(drawn, 0.25f * length, 1e-3f);
+    }
+    // The next step draws its own rays, not an ever longer list.
+    car.driver->Sensors();
+    RecordedLines again;
+    car.driver->DrawDebug(again);
+    EXPECT_EQ(again.lines.size(), on.lines.size());
+}
+
 // Sensor points just in front of the chassis (its front face is at z = 2): the wide rays reach
 // back into the car's own nose, on a layer the editor's mask does not exclude. `peg`, if set,
 // is an "Enemy" post placed there; the fan is cast once the blinking is over.

@@ -2,6 +2,8 @@
 // Named input axes ("Horizontal", "Vertical", "Jump", "Mouse X", ...). Every source (on-screen
 // controls, keyboard, gamepad, autopilot, scripts, tests) writes its own value per axis each
 // frame; a read returns the strongest value among the sources, so they can all feed at once.
+// The engine owns the one table (Engine::Input); the input room's sources, the autopilot and
+// scripts feed it, and components read it without knowing where a value came from.
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // The materials of an object's mesh renderer as the game may recolour them: a list of main
 // colours, one per material slot. The renderer's mesh component (MeshRenderer, one slot: its
-// tint) implements it; game code finds it on an object by type and never needs the renderer's
-// headers.
+// tint) implements it; game code finds it on an object by type and needs nothing else of the
+// renderer.
 #include "platform/core/Math.h"
 
 namespace racer {
