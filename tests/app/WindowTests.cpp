@@ -13,6 +13,7 @@
 #include "app/Registration.h"
 #include "app/WindowInput.h"
 #include "app/WindowSounds.h"
+#include "platform/ads/InterstitialScreen.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/effects/EngineSound.h"
 #include "platform/effects/WheelEffects.h"
@@ -387,6 +388,56 @@ TEST_F(WindowedRace, AMouseClickOnThePauseButtonPausesAndEscapeResumes) {
     Frames(1);
     EXPECT_FALSE(game->pause);
     EXPECT_FLOAT_EQ(s->f.engine.Time().TimeScale(), GameController::kRaceTimeScale);
+}
+
+// An advertisement over a running race: drawn over every widget, it takes the clicks, the pause
+// key and the driving keys until its own close button, which appears after its delay.
+TEST_F(WindowedRace, AnInterstitialCoversTheRaceAndTakesAllInputUntilItsCloseButton) {
+    ASSERT_NE(Load(1), nullptr);
+    Frames(3);
+    InterstitialScreen screen(s->f.engine, std::nullopt);
+    int closed = 0;
+    InterstitialShow show;
+    show.network = "AdMob";
+    show.picture.width = 16;
+    show.picture.height = 9;
+    for (int i = 0; i < 16 * 9; ++i) show.picture.rgba.insert(show.picture.rgba.end(), {250, 0, 250, 255});
+    show.onClosed = [&] { ++closed; };
+    screen.Show(std::move(show));
+    Frames(2);
+    Capture();
+    const Rgb middle = Pixel(size / 2);
+    EXPECT_TRUE(middle.r > 200 && middle.g < 60 && middle.b > 200) << middle;
+
+    const glm::vec2 pause = Centre(RectOf("Canvas/HUD/PauseButton"));
+    SDL_Event down = Mouse(SDL_MOUSEBUTTONDOWN, pause), up = Mouse(SDL_MOUSEBUTTONUP, pause);
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    ASSERT_EQ(SDL_PushEvent(&up), 1);
+    SDL_Event esc{};
+    esc.type = SDL_KEYDOWN;
+    esc.key.type = SDL_KEYDOWN;
+    esc.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    input->HandleEvent(esc, s->f.engine);
+    SDL_Event gas{};
+    gas.type = SDL_KEYDOWN;
+    gas.key.type = SDL_KEYDOWN;
+    gas.key.keysym.scancode = SDL_SCANCODE_UP;
+    input->HandleEvent(gas, s->f.engine);
+    Frames(2);
+    EXPECT_FALSE(game->pause) << "nothing beneath the advertisement reacts";
+    EXPECT_EQ(Axis(kVerticalAxis), 0.0f);
+
+    for (int i = 0; i < 200 && !race->FindObject("Interstitial/Close")->OwnActive(); ++i) Frame();
+    const glm::vec2 close = Centre(RectOf("Interstitial/Close"));
+    SDL_Event closeDown = Mouse(SDL_MOUSEBUTTONDOWN, close), closeUp = Mouse(SDL_MOUSEBUTTONUP, close);
+    ASSERT_EQ(SDL_PushEvent(&closeDown), 1);
+    ASSERT_EQ(SDL_PushEvent(&closeUp), 1);
+    Frames(2);
+    EXPECT_EQ(closed, 1);
+    EXPECT_GT(Axis(kVerticalAxis), 0.0f) << "the held key drives again";
+    input->HandleEvent(esc, s->f.engine);
+    Frames(1);
+    EXPECT_TRUE(game->pause);
 }
 
 TEST_F(WindowedRace, ArrowKeysAndLettersDriveThroughTheKeyboardSource) {
