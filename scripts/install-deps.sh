@@ -9,6 +9,7 @@ packages=(
     libsqlite3-dev nlohmann-json3-dev libglm-dev
     libbullet-dev
     libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
+    libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
     xvfb xauth
     dpkg-dev file desktop-file-utils
 )

@@ -15,6 +15,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/DebugDraw.h"
+#include "platform/core/GameSettings.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Routine.h"
@@ -25,6 +26,8 @@
 namespace racer {
 
 class Store;
+class HttpClient;
+class WebOpener;
 
 /// Makes scenes by build index; the scene layer implements it over data/build.json.
 ///
@@ -97,6 +100,17 @@ public:
     const class Time& Time() const { return time; }
     class Time& MutableTime() { return time; }
     EngineSettings& Settings() { return settings; }
+    /// The deployment settings (data/settings.json, --setting); the front end fills them before
+    /// the first scene is built.
+    const class GameSettings& GameSettings() const { return gameSettings; }
+    class GameSettings& MutableGameSettings() { return gameSettings; }
+    /// The run's HTTP client and web-address opener, lent by the front end (or a test), which
+    /// keeps them alive longer than the engine uses them; null when none was lent (no network:
+    /// a request that cannot be made takes its failure way).
+    HttpClient* Http() const { return http; }
+    void SetHttp(HttpClient* client) { http = client; }
+    WebOpener* Browser() const { return browser; }
+    void SetBrowser(WebOpener* opener) { browser = opener; }
 
     // Scene management.
     /// The provider must outlive the engine; changing it first waits for builds still using the old one.
@@ -176,6 +190,9 @@ private:
     class Time time;
     InputAxes input;
     EngineSettings settings;
+    class GameSettings gameSettings;
+    HttpClient* http = nullptr;
+    WebOpener* browser = nullptr;
     SceneProvider* scenes = nullptr;
     std::unique_ptr<Scene> active;
     std::vector<std::unique_ptr<Scene>> retired;  // freed after the frame that replaced them

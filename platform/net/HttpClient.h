@@ -1,0 +1,127 @@
+#pragma once
+// HTTP(S) GET requests for the game, on libcurl's multi interface driven from the main thread:
+// Poll() moves every transfer on without blocking and completes the finished ones, so a request
+// is only ever touched on the main thread and nothing needs a lock. A timed routine waits on a
+// request like on any engine operation:
+//
+//   auto request = Engine().Http()->GetText(url);       // null Http(): no network in this run
+//   co_await WaitFor(request);
+//   if (!request->Succeeded()) { Log("... " + request->Error()); co_return; }
+//   Use(request->Body());
+//
+// Safety, always on and not switchable: certificate and host-name checks; only http and https,
+// also across redirects (at most kMaxRedirects, and never from https down to http); a connect
+// limit and a whole-request limit (HttpSettings); a body limit per kind (kDocumentBodyLimit,
+// kImageBodyLimit) enforced while receiving, so an endless body stops at the limit. Proxies
+// come from the environment as curl reads them (http_proxy, https_proxy, no_proxy...).
+//
+// Who polls: the front end (or a test) calls Poll() once a frame before Engine::RunFrame; once
+// the engine polls its frame services, the client is one of them. Polling more often than once
+// a frame is harmless. Limits are wall-clock time (curl's), which is why a headless run paces
+// its simulated frames to the wall clock while InFlight() (app/Racer.cpp).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Routine.h"
+#include "platform/net/ImageDecoder.h"
+
+namespace racer {
+
+class GameSettings;
+class Logger;
+
+/// What a request fetches; decides its body limit and what is made of the body.
+enum class HttpBodyKind : std::uint8_t {
+    Document,  ///< text (a JSON document), at most kDocumentBodyLimit bytes
+    Image,     ///< a picture file, at most kImageBodyLimit bytes, decoded when it arrives
+};
+
+inline constexpr std::size_t kDocumentBodyLimit = 256 * 1024;    ///< bytes
+inline constexpr std::size_t kImageBodyLimit = 4 * 1024 * 1024;  ///< bytes
+inline constexpr int kMaxRedirects = 3;                           ///< redirects followed per request
+
+/// Trust and time limits of one client (tests make clients with their own CA and short limits).
+struct HttpSettings {
+    std::string caBundle;                 ///< PEM file of the only CAs trusted; empty: the system's
+    double connectTimeoutSeconds = 10.0;  ///< name lookup, TCP and TLS set-up; wall-clock seconds > 0
+    double timeoutSeconds = 20.0;         ///< the whole request, redirects included; wall-clock seconds > 0
+    /// The settings caBundle, httpConnectTimeoutSeconds and httpTimeoutSeconds.
+    static HttpSettings From(const GameSettings& settings);
+};
+
+/// One GET request, shared between the client and whoever asked for it. Read it on the main
+/// thread once IsDone(); it never changes afterwards. Dropping every reference to a request
+/// before it is done does not stop it (the client keeps it until it ends), so no callback can
+/// reach a routine or component that has gone.
+class HttpRequest final : public PendingOperation {
+public:
+    bool IsDone() const override { return done; }
+    /// Done with a usable result: no transport error, an HTTP status below 400, the body within
+    /// its limit and, for an image, decoded.
+    bool Succeeded() const { return done && error.empty(); }
+    /// Why it failed, one line: curl's own message ("Could not connect to server", "SSL peer
+    /// certificate or SSH remote key was not OK", "Operation timed out after 250 milliseconds
+    /// with 0 bytes received"...), "HTTP 404" for an error status, "body larger than 262144
+    /// bytes", or the decoder's line for an image. Empty while in flight and on success.
+    const std::string& Error() const { return error; }
+    /// The last response's HTTP status (after redirects); 0 if no response arrived.
+    long Status() const { return status; }
+    /// The address as asked for.
+    const std::string& Url() const { return url; }
+    HttpBodyKind Kind() const { return kind; }
+    /// The received body on success (the document's text as bytes, or the image file); empty
+    /// otherwise.
+    const std::string& Body() const { return body; }
+    /// The decoded picture of a successful image request; empty (0 x 0) otherwise.
+    const DecodedImage& Image() const { return image; }
+
+    HttpRequest(std::string url, HttpBodyKind kind) : url(std::move(url)), kind(kind) {}
+
+private:
+    friend class HttpClient;
+    std::string url;
+    HttpBodyKind kind;
+    bool done = false;
+    long status = 0;
+    std::string error;
+    std::string body;
+    DecodedImage image;
+};
+
+class HttpClient {
+public:
+    /// Asserts that both time limits are above 0 and finite.
+    HttpClient(HttpSettings settings, Logger& log);
+    /// Requests still in flight end at once with the error "cancelled".
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    /// Starts a GET of a text body. An address that is not http(s) fails at once (the request
+    /// is done when returned). The caller shares the returned request.
+    std::shared_ptr<HttpRequest> GetText(const std::string& url);
+    /// Starts a GET of a picture, decoded (DecodeImage) once the body has arrived.
+    std::shared_ptr<HttpRequest> GetImage(const std::string& url);
+
+    /// Moves the transfers on without blocking and completes the finished ones (one "net: "
+    /// log line each). Main thread only.
+    void Poll();
+    /// True while any request is under way (started and not yet done).
+    bool InFlight() const { return !transfers.empty(); }
+    const HttpSettings& Settings() const { return settings; }
+
+private:
+    struct Transfer;
+    std::shared_ptr<HttpRequest> Start(const std::string& url, HttpBodyKind kind);
+    void Finish(Transfer& transfer, int curlCode);
+
+    HttpSettings settings;
+    Logger& log;
+    void* multi = nullptr;  // CURLM*, kept out of this header
+    std::vector<std::unique_ptr<Transfer>> transfers;
+};
+
+}  // namespace racer
