@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/core/DebugDraw.h"
+#include "platform/core/GameSettings.h"
 
 namespace racer {
 
@@ -37,6 +38,9 @@ std::string UsageText() {
            "                        state folder (at most two files of 1 MB: racer.log, racer.log.1)\n"
            "  --debug-draw LIST     in a window run, start with debug drawing on: a comma list of\n"
            "                        paths, rays, triggers, or all; F3 switches it off and on\n"
+           "  --setting KEY=VALUE   override one of the settings (DATA_DIR/settings.json) for this\n"
+           "                        run; repeatable. The keys:\n" +
+           GameSettings::HelpText() +
            "  --help                this text\n"
            "One racer runs per state folder: a second one on the same folder exits at once with\n"
            "status 3 and one line.\n";
@@ -179,6 +183,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             o.setState.push_back(std::move(s));
+        } else if (a == "--setting") {
+            if (!needValue(i, a, v)) return std::nullopt;
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--setting needs KEY=VALUE, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            // Checked here against a scratch copy, so a bad one is refused before anything runs.
+            GameSettings check;
+            std::string why;
+            if (!check.SetFromText(v.substr(0, eq), v.substr(eq + 1), why)) {
+                error = "--setting: " + why;
+                return std::nullopt;
+            }
+            o.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
         } else {
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;

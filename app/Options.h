@@ -14,6 +14,12 @@ struct StateAssignment {
     std::string value;  ///< as written; checked when parsed
 };
 
+/// One --setting KEY=VALUE, checked against the known keys when parsed.
+struct SettingAssignment {
+    std::string key;
+    std::string value;
+};
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -33,6 +39,7 @@ struct Options {
     int windowHeight = 720;
     std::array<int, 4> safeArea{};    ///< pixels in from the left, top, right and bottom sides
     std::uint32_t debugDraw = 0;      ///< DebugDrawLayer bits shown from the start (window runs)
+    std::vector<SettingAssignment> settings;  ///< --setting, in command-line order
 };
 
 /// Parses argv; on a bad argument returns nothing and sets `error` to one line.

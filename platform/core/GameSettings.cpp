@@ -75,12 +75,12 @@ std::string_view GameSettings::TypeName(SettingType type) {
 std::string GameSettings::HelpText() {
     std::string out;
     for (const SettingKey& k : kKeys) {
-        out += "  ";
+        out += "                          ";
         out += k.name;
         out += " (";
         out += TypeName(k.type);
         out += k.builtIn.empty() ? std::string(", built-in empty") : ", built-in " + std::string(k.builtIn);
-        out += ")\n      ";
+        out += ")\n                            ";
         out += k.help;
         out += '\n';
     }
