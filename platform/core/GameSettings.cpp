@@ -75,19 +75,20 @@ std::string_view GameSettings::TypeName(SettingType type) {
 std::string GameSettings::HelpText() {
     std::string out;
     for (const SettingKey& k : kKeys) {
-        out += "                          ";
+        out += "      ";
         out += k.name;
         out += " (";
         out += TypeName(k.type);
         out += k.builtIn.empty() ? std::string(", built-in empty") : ", built-in " + std::string(k.builtIn);
-        out += ")\n                            ";
+        out += ")\n          ";
         out += k.help;
         out += '\n';
     }
     return out;
 }
 
-std::size_t GameSettings::IndexOf(std::string_view key, SettingType a, SettingType b) const {
+std::size_t GameSettings::IndexOf(std::string_view key, [[maybe_unused]] SettingType a,
+                                  [[maybe_unused]] SettingType b) const {
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         if (kKeys[i].name != key) continue;
         assert((kKeys[i].type == a || kKeys[i].type == b) && "setting read or written with the wrong type");
