@@ -146,7 +146,20 @@ bool ServicesServer::Start(std::string& error) {
         std::lock_guard lock(mutex);
         stopping = false;
     }
-    thread = std::thread([this] { server->listen_after_bind(); });
+    listenEnded = false;
+    thread = std::thread([this] {
+        server->listen_after_bind();
+        listenEnded = true;
+    });
+    // A stop before the loop runs would be lost (the library ignores it), so Start returns
+    // only once the server really listens.
+    while (!server->is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (listenEnded) {
+        thread.join();
+        server.reset();
+        error = "the server stopped at once on " + options.host + " port " + std::to_string(port);
+        return false;
+    }
     return true;
 }
 

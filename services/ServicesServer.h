@@ -16,6 +16,7 @@
 //   POST /control/mode?path=/config.json&mode=status:404
 //   POST /control/reset            every path back to ok
 // Later services (the ad networks) add their routes in ServicesServer::AddRoutes.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,7 @@ private:
     ServicesOptions options;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
+    std::atomic<bool> listenEnded{false};
     int port = 0;
     std::string certificatePath;
     mutable std::mutex mutex;  // modes, counts and the stop flag: server threads and callers
