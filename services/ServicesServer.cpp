@@ -134,6 +134,8 @@ bool ServicesServer::Start(std::string& error) {
         certificatePath = std::filesystem::absolute(cert).string();
         server = std::move(tls);
     }
+    // One request a connection: a kept-alive connection would hold Stop() up for seconds.
+    server->set_keep_alive_max_count(1);
     AddRoutes();
     port = options.port == 0 ? server->bind_to_any_port(options.host)
                              : (server->bind_to_port(options.host, options.port) ? options.port : -1);
