@@ -2,6 +2,11 @@
 #include <httplib.h>
 #include <stb/stb_image_write.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -149,6 +154,29 @@ TEST_F(HttpClientTest, NoAnswerEndsAtTheLimitsWithCurlsMessage) {
     EXPECT_EQ(stalled->Status(), 0);
     EXPECT_LT(took, 3.0);
     EXPECT_GE(took, 0.25);
+
+    // A peer that takes the connection but never answers the TLS greeting: the connect limit
+    // (which covers the handshake) ends it long before the whole-request limit.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    HttpSettings quickConnect = peer.Trusting(10.0);
+    quickConnect.connectTimeoutSeconds = 0.2;
+    HttpClient impatient(quickConnect, log);
+    const auto connectStart = std::chrono::steady_clock::now();
+    auto unanswered =
+        Fetch(impatient, "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x", HttpBodyKind::Document);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - connectStart).count();
+    ::close(silent);
+    EXPECT_TRUE(unanswered->Error().find("timeout") != std::string::npos ||
+                unanswered->Error().find("timed out") != std::string::npos)
+        << unanswered->Error();
+    EXPECT_LT(waited, 3.0);
 
     // Nobody listening: a refused connection.
     int freePort = 0;
