@@ -76,9 +76,20 @@ int RunRacer(int argc, char** argv) {
     const int first = StartScene(o, order, log);
     if (first < 0) return 2;
 
-    if (!o.headless) return RunWindowed(o, order, log, *store, first);
+    GameSettings settings;
+    if (!settings.LoadFile(dataDir + "/settings.json", error)) {
+        std::fprintf(stderr, "racer: %s\n", error.c_str());
+        return 2;
+    }
+    for (const SettingAssignment& a : o.settings)
+        if (!settings.SetFromText(a.key, a.value, error)) {
+            std::fprintf(stderr, "racer: --setting: %s\n", error.c_str());
+            return 2;
+        }
 
-    return RunHeadless(o, order, log, *store, first);
+    if (!o.headless) return RunWindowed(o, order, log, *store, first, settings);
+
+    return RunHeadless(o, order, log, *store, first, settings);
 }
 
 }  // namespace racer

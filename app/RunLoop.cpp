@@ -3,16 +3,32 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "app/RunObservers.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/WebOpener.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace racer {
 
-int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene, FrontEnd& front) {
+int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene, FrontEnd& front,
+            const GameSettings& settings) {
+    // Made before the engine, so they outlive every scene that may still hold on to them.
+    HttpClient http(HttpSettings::From(settings), log);
+    // A headless, scripted or recording run is a check of the game rather than play: it logs a
+    // web address instead of starting the browser on it.
+    std::unique_ptr<WebOpener> browser;
+    if (options.headless || !options.script.empty() || !options.screenshot.empty())
+        browser = std::make_unique<LoggingOpener>(log);
+    else
+        browser = std::make_unique<SystemBrowserOpener>(log);
     Engine engine(log, store, front.FrameClock());
+    engine.MutableGameSettings() = settings;
+    http.AttachTo(engine);
+    engine.SetBrowser(browser.get());
     engine.SetSceneProvider(&order);
     engine.SetWaitForBackgroundLoads(front.WaitsForBackgroundLoads());
     auto prepared = order.Prepare(firstScene);
@@ -46,6 +62,11 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
     return front.Finish(engine, observers, frames, wall);
 }
 
+void PaceHeadlessFrame(const Engine& engine, std::chrono::steady_clock::time_point frameStart) {
+    if (engine.Http() && engine.Http()->InFlight())
+        std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(engine.Time().RealDelta()));
+}
+
 namespace {
 
 // A headless run without a limit still ends: the start-up chain waits on nothing forever.
@@ -70,8 +91,11 @@ public:
     }
     void SceneChanged(Scene&) override {}
     bool KeepRunning() const override { return true; }
-    void BeforeFrame(Engine&) override {}
-    void AfterFrame(Engine& engine, long) override { audio->Update(engine); }
+    void BeforeFrame(Engine&) override { frameStart = std::chrono::steady_clock::now(); }
+    void AfterFrame(Engine& engine, long) override {
+        audio->Update(engine);
+        PaceHeadlessFrame(engine, frameStart);
+    }
     int Finish(Engine&, RunObservers& observers, long, double wallSeconds) override {
         observers.RunEnded(wallSeconds);
         return observers.ExitCode();
@@ -82,13 +106,15 @@ private:
     SimulatedClock clock;
     std::future<std::shared_ptr<const ClipLibrary>> clips;
     std::unique_ptr<AudioOutput> audio;
+    std::chrono::steady_clock::time_point frameStart;
 };
 
 }  // namespace
 
-int RunHeadless(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene) {
+int RunHeadless(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings) {
     HeadlessFrontEnd front(options);
-    return RunGame(options, order, log, store, firstScene, front);
+    return RunGame(options, order, log, store, firstScene, front, settings);
 }
 
 }  // namespace racer

@@ -145,25 +145,27 @@ private:
     std::chrono::steady_clock::time_point frameStart;
 };
 
-int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store, int firstScene) {
+int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings) {
     Renderer renderer;
     if (!renderer.Init(log)) return 1;  // the renderer said why
     Overlay2D overlay;
     overlay.Init(log, DataFolderFont(order.DataDir()));  // without it the widgets are not drawn; it said why
     WindowFrontEnd front(window, o, renderer, overlay, log);
-    return RunGame(o, order, log, store, firstScene, front);
+    return RunGame(o, order, log, store, firstScene, front, settings);
 }
 
 }  // namespace
 
-int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene) {
+int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings) {
     Window window;
     // Without a display this is the one line the run writes about it.
     if (!window.Open("Racer", options.windowWidth, options.windowHeight, log)) return 1;
     const auto& inset = options.safeArea;
     window.SetSafeArea(UiInsets{float(inset[0]), float(inset[1]), float(inset[2]), float(inset[3])});
     KeepLoadedLibraries();
-    const int code = RunInWindow(window, options, order, log, store, firstScene);
+    const int code = RunInWindow(window, options, order, log, store, firstScene, settings);
     window.Close();
     return code;
 }

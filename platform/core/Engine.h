@@ -104,9 +104,9 @@ public:
     /// the first scene is built.
     const class GameSettings& GameSettings() const { return gameSettings; }
     class GameSettings& MutableGameSettings() { return gameSettings; }
-    /// The run's HTTP client and web-address opener, lent by the front end (or a test), which
-    /// keeps them alive longer than the engine uses them; null when none was lent (no network:
-    /// a request that cannot be made takes its failure way).
+    /// The run's HTTP client and web-address opener, lent by the front end (or a test; the client
+    /// through HttpClient::AttachTo, which also has it polled every frame); null when none was
+    /// lent (no network: a request that cannot be made takes its failure way).
     HttpClient* Http() const { return http; }
     void SetHttp(HttpClient* client) { http = client; }
     WebOpener* Browser() const { return browser; }

@@ -27,25 +27,25 @@ struct Fetcher final : Component {
     }
 };
 
-TEST(HttpRoutineWait, ARoutineResumesInTheFrameWhosePollCompletedItsRequest) {
+TEST(HttpRoutineWait, AnAttachedClientIsPolledByTheEngineAndTheRoutineResumesInTheFrameThatSawItDone) {
     test::ServicesPeer peer;
     ASSERT_TRUE(peer.started);
     peer.WriteFile("config.json", "{\"AdGroup\": []}");
     test::EngineFixture f;
     HttpClient http(peer.Trusting(), f.log);
-    f.engine.SetHttp(&http);
+    http.AttachTo(f.engine);
     auto scene = f.NewScene();
     auto& fetcher = scene->CreateObject("F").AddComponent<Fetcher>();
     fetcher.url = peer.Url("/config.json");
     f.Activate(std::move(scene));
 
+    // Nobody calls Poll here: the engine does, at the start of each frame.
     int completedAtFrame = -1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (fetcher.resumedAtFrame < 0 && std::chrono::steady_clock::now() < end) {
         const bool wasInFlight = http.InFlight();
-        http.Poll();  // the front end's place: before the frame
-        if (wasInFlight && !http.InFlight()) completedAtFrame = static_cast<int>(f.engine.Time().FrameCount()) + 1;
         f.engine.RunFrame();
+        if (wasInFlight && !http.InFlight()) completedAtFrame = static_cast<int>(f.engine.Time().FrameCount());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GE(fetcher.resumedAtFrame, 0) << "the routine never resumed";
