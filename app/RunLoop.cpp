@@ -16,10 +16,9 @@ namespace racer {
 
 int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene, FrontEnd& front,
             const GameSettings& settings) {
-    // Made before the engine, so they outlive every scene that may still hold on to them.
-    HttpClient http(HttpSettings::From(settings), log);
     // A headless, scripted or recording run is a check of the game rather than play: it logs a
-    // web address instead of starting the browser on it.
+    // web address instead of starting the browser on it. Made before the engine: it outlives
+    // every scene that may still use it.
     std::unique_ptr<WebOpener> browser;
     if (options.headless || !options.script.empty() || !options.screenshot.empty())
         browser = std::make_unique<LoggingOpener>(log);
@@ -27,6 +26,9 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
         browser = std::make_unique<SystemBrowserOpener>(log);
     Engine engine(log, store, front.FrameClock());
     engine.MutableGameSettings() = settings;
+    // Made after the engine: the client goes first and takes itself out of the engine, whose
+    // scenes then find no client rather than a dead one.
+    HttpClient http(HttpSettings::From(settings), log);
     http.AttachTo(engine);
     engine.SetBrowser(browser.get());
     engine.SetSceneProvider(&order);

@@ -111,7 +111,8 @@ public:
     std::shared_ptr<HttpRequest> GetImage(const std::string& url);
 
     /// Lends the client to the engine (Engine::Http()) and has the engine poll it every frame,
-    /// until the client is destroyed. At most one engine at a time.
+    /// until the client is destroyed, which takes it out of the engine again: the engine must
+    /// outlive the client (make the client after the engine). At most one engine.
     void AttachTo(Engine& engine);
 
     /// Moves the transfers on without blocking and completes the finished ones (one "net: "
