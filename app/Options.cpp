@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/core/GameSettings.h"
 #include "platform/core/DebugDraw.h"
+#include "platform/core/GameSettings.h"
 
 namespace racer {
 
@@ -32,15 +32,15 @@ std::string UsageText() {
            "  --script FILE         press buttons, set axes and wait, as the file says\n"
            "  --data-dir DIR        read scenes and data from DIR (default: ../share/racer/data\n"
            "                        from the program's folder, else data/ beside the program)\n"
-           "  --setting KEY=VALUE   override one of the settings (DATA_DIR/settings.json) for this\n"
-           "                        run; repeatable. The keys:\n" +
-           GameSettings::HelpText() +
            "  --state-hash N        print a hash of every car's position, rotation and velocities\n"
            "                        every N fixed steps and at the end (to compare two runs)\n"
            "  --quiet               keep the log off the terminal; it still goes to racer.log in the\n"
            "                        state folder (at most two files of 1 MB: racer.log, racer.log.1)\n"
            "  --debug-draw LIST     in a window run, start with debug drawing on: a comma list of\n"
            "                        paths, rays, triggers, or all; F3 switches it off and on\n"
+           "  --setting KEY=VALUE   override one of the settings (DATA_DIR/settings.json) for this\n"
+           "                        run; repeatable. The keys:\n" +
+           GameSettings::HelpText() +
            "  --help                this text\n"
            "One racer runs per state folder: a second one on the same folder exits at once with\n"
            "status 3 and one line.\n";

@@ -38,8 +38,8 @@ struct Options {
     int windowWidth = 1280;           ///< window size in screen coordinates
     int windowHeight = 720;
     std::array<int, 4> safeArea{};    ///< pixels in from the left, top, right and bottom sides
-    std::vector<SettingAssignment> settings;  ///< --setting, in command-line order
     std::uint32_t debugDraw = 0;      ///< DebugDrawLayer bits shown from the start (window runs)
+    std::vector<SettingAssignment> settings;  ///< --setting, in command-line order
 };
 
 /// Parses argv; on a bad argument returns nothing and sets `error` to one line.

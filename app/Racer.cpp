@@ -11,7 +11,6 @@
 #include "app/RunLoop.h"
 #include "app/SaveFolder.h"
 #include "app/StateCommands.h"
-#include "platform/core/GameSettings.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -88,9 +87,9 @@ int RunRacer(int argc, char** argv) {
             return 2;
         }
 
-    if (!o.headless) return RunWindowed(o, order, log, *store, settings, first);
+    if (!o.headless) return RunWindowed(o, order, log, *store, first, settings);
 
-    return RunHeadless(o, order, log, *store, settings, first);
+    return RunHeadless(o, order, log, *store, first, settings);
 }
 
 }  // namespace racer

@@ -6,9 +6,8 @@
 #include <thread>
 
 #include "app/RunObservers.h"
-#include "platform/audio/AudioOutput.h"
 #include "platform/ads/HttpAdNetworks.h"
-#include "platform/ads/InterstitialScreen.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/WebOpener.h"
@@ -16,21 +15,26 @@
 
 namespace racer {
 
-int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
-            int firstScene, FrontEnd& front) {
+int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene, FrontEnd& front,
+            const GameSettings& settings) {
+    // A headless, scripted or recording run is a check of the game rather than play: it logs a
+    // web address instead of starting the browser on it. Made before the engine: it outlives
+    // every scene that may still use it.
+    std::unique_ptr<WebOpener> browser;
+    if (options.headless || !options.script.empty() || !options.screenshot.empty())
+        browser = std::make_unique<LoggingOpener>(log);
+    else
+        browser = std::make_unique<SystemBrowserOpener>(log);
     Engine engine(log, store, front.FrameClock());
-    engine.SetSceneProvider(&order);
     engine.MutableGameSettings() = settings;
+    // Made after the engine: the client goes first and takes itself out of the engine, whose
+    // scenes then find no client rather than a dead one.
     HttpClient http(HttpSettings::From(settings), log);
-    engine.SetHttp(&http);
-    engine.SetBrowser(&front.Browser());
-    // Advertisements: the screen they show on (headless runs close them themselves) and both
-    // networks' ad servers from the settings.
-    const double autoClose = settings.Number(settings::kInterstitialAutoCloseSeconds);
-    InterstitialScreen interstitials(engine, front.ClosesInterstitials() ? std::optional<double>(autoClose) : std::nullopt);
-    HttpAdMob adMob(engine, interstitials, settings.String(settings::kAdmobServer));
-    HttpAudienceNetwork audienceNetwork(engine, interstitials, settings.String(settings::kAudienceNetworkServer));
-    engine.SetAdNetworks(&adMob, &audienceNetwork);
+    http.AttachTo(engine);
+    engine.SetBrowser(browser.get());
+    // Both ad networks on the settings' servers; a headless run closes an advertisement itself.
+    RunAdNetworks ads(engine, settings, options.headless);
+    engine.SetSceneProvider(&order);
     engine.SetWaitForBackgroundLoads(front.WaitsForBackgroundLoads());
     auto prepared = order.Prepare(firstScene);
     auto scene = prepared ? order.Build(engine, firstScene, prepared) : nullptr;
@@ -53,20 +57,19 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
     while (!engine.QuitRequested() && !observers.Finished() && front.KeepRunning()) {
         if (frameLimit && frames >= *frameLimit) break;
         if (engine.Time().RealTime() >= timeLimit) break;
-        const auto frameStart = std::chrono::steady_clock::now();
         front.BeforeFrame(engine);
-        http.Poll();
         engine.RunFrame();
-        if (front.PacesNetworkWaits() && http.InFlight())
-            std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(engine.Time().RealDelta()));
         ++frames;
         front.AfterFrame(engine, frames);
         observers.AfterFrame();
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const int code = front.Finish(engine, observers, frames, wall);
-    engine.SetAdNetworks(nullptr, nullptr);
-    return code;
+    return front.Finish(engine, observers, frames, wall);
+}
+
+void PaceHeadlessFrame(const Engine& engine, std::chrono::steady_clock::time_point frameStart) {
+    if (engine.Http() && engine.Http()->InFlight())
+        std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(engine.Time().RealDelta()));
 }
 
 namespace {
@@ -76,17 +79,13 @@ constexpr float kDefaultHeadlessSeconds = 600.0f;
 
 class HeadlessFrontEnd final : public FrontEnd {
 public:
-    HeadlessFrontEnd(const Options& o, Logger& log)
+    explicit HeadlessFrontEnd(const Options& o)
         : options(o),
-          browser(log),
           // The clips take tens of milliseconds to synthesise: made while the first scene is built.
           clips(std::async(std::launch::async, [] { return std::make_shared<const ClipLibrary>(); })) {}
 
     Clock& FrameClock() override { return clock; }
     bool WaitsForBackgroundLoads() const override { return true; }
-    WebOpener& Browser() override { return browser; }
-    bool PacesNetworkWaits() const override { return true; }
-    bool ClosesInterstitials() const override { return true; }
     std::optional<long> FrameLimit() const override { return options.frames; }
     float TimeLimit() const override {
         return options.maxSeconds.value_or(options.frames ? 1e30f : kDefaultHeadlessSeconds);
@@ -97,8 +96,11 @@ public:
     }
     void SceneChanged(Scene&) override {}
     bool KeepRunning() const override { return true; }
-    void BeforeFrame(Engine&) override {}
-    void AfterFrame(Engine& engine, long) override { audio->Update(engine); }
+    void BeforeFrame(Engine&) override { frameStart = std::chrono::steady_clock::now(); }
+    void AfterFrame(Engine& engine, long) override {
+        audio->Update(engine);
+        PaceHeadlessFrame(engine, frameStart);
+    }
     int Finish(Engine&, RunObservers& observers, long, double wallSeconds) override {
         observers.RunEnded(wallSeconds);
         return observers.ExitCode();
@@ -106,18 +108,18 @@ public:
 
 private:
     const Options& options;
-    LoggingOpener browser;  // a headless run opens nothing
     SimulatedClock clock;
     std::future<std::shared_ptr<const ClipLibrary>> clips;
     std::unique_ptr<AudioOutput> audio;
+    std::chrono::steady_clock::time_point frameStart;
 };
 
 }  // namespace
 
-int RunHeadless(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
-                int firstScene) {
-    HeadlessFrontEnd front(options, log);
-    return RunGame(options, order, log, store, settings, firstScene, front);
+int RunHeadless(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings) {
+    HeadlessFrontEnd front(options);
+    return RunGame(options, order, log, store, firstScene, front, settings);
 }
 
 }  // namespace racer

@@ -1,21 +1,21 @@
 #pragma once
 // The one frame loop of the program. The window and a headless run share it; they differ only
 // in what a front end supplies: the clock, drawing, input and sound, and how the run ends.
+#include <chrono>
 #include <optional>
 
 #include "app/Options.h"
+#include "platform/core/GameSettings.h"
 
 namespace racer {
 
 class BuildOrder;
 class Clock;
 class Engine;
-class GameSettings;
 class Logger;
 class RunObservers;
 class Scene;
 class Store;
-class WebOpener;
 
 class FrontEnd {
 public:
@@ -24,14 +24,6 @@ public:
     virtual Clock& FrameClock() = 0;
     /// Whether the main thread waits for background loads (deterministic runs; see Engine).
     virtual bool WaitsForBackgroundLoads() const = 0;
-    /// What opens web addresses in this run (lent to the engine for the whole run).
-    virtual WebOpener& Browser() = 0;
-    /// Whether a frame lasts at least its real length while a network request is out, so a
-    /// simulated clock keeps the requests' wall-clock limits in proportion with the game's waits.
-    virtual bool PacesNetworkWaits() const = 0;
-    /// Whether advertisements close themselves after the interstitialAutoCloseSeconds setting
-    /// (runs without a player).
-    virtual bool ClosesInterstitials() const = 0;
     /// Frames to run before stopping (none: no limit) and simulated seconds (infinity: none).
     virtual std::optional<long> FrameLimit() const = 0;
     virtual float TimeLimit() const = 0;
@@ -50,18 +42,27 @@ public:
     virtual int Finish(Engine& engine, RunObservers& observers, long frames, double wallSeconds) = 0;
 };
 
-/// Sets the engine up on the front end, makes `firstScene` active and runs frames until the game
+/// Sets the engine up on the front end with the settings, an HTTP client made from them and a
+/// web-address opener (the browser only in a window run that is neither scripted nor recording;
+/// otherwise the address is logged), makes `firstScene` active and runs frames until the game
 /// quits, the run has done what it was started for, or a limit is reached. Returns the exit code.
-/// The engine gets the settings and an HTTP client built from them.
-int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
-            int firstScene, FrontEnd& front);
+int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene, FrontEnd& front,
+            const GameSettings& settings = GameSettings());
 
 /// Runs the game in a window; returns the exit code. Without a display it says so in one line.
-int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
-                int firstScene);
+int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings);
 
-/// The game without a window: simulated clock, no drawing, scripted or autopilot input.
-int RunHeadless(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
-                int firstScene);
+/// A headless frame's pacing: while the engine's HTTP client has a request out, sleeps until the
+/// frame that began at `frameStart` has lasted its simulated length (Time().RealDelta());
+/// otherwise returns at once.
+void PaceHeadlessFrame(const Engine& engine, std::chrono::steady_clock::time_point frameStart);
+
+/// The game without a window: simulated clock, no drawing, scripted or autopilot input. While an
+/// HTTP request is out, a frame lasts at least its simulated length of wall time, so the
+/// request's wall-clock limits and the game's waits keep the proportions they have in a window;
+/// otherwise frames run as fast as the machine allows.
+int RunHeadless(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings);
 
 }  // namespace racer

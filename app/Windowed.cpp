@@ -22,7 +22,6 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/net/WebOpener.h"
 #include "platform/render/Overlay2D.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneDrawer.h"
@@ -65,15 +64,11 @@ public:
           frameLimit(o.frames ? *o.frames : (recording ? kDefaultScreenshotFrames : 0)),
           drawer(renderer, log),
           widgets(overlay),
-          input(window, log),
-          browser(log) {}
+          input(window, log) {}
 
     Clock& FrameClock() override { return recording ? static_cast<Clock&>(simulated) : static_cast<Clock&>(steady); }
     // A recording shows the same moment on any machine, scene switches included.
     bool WaitsForBackgroundLoads() const override { return recording; }
-    WebOpener& Browser() override { return browser; }
-    bool PacesNetworkWaits() const override { return false; }  // the steady clock is the wall clock
-    bool ClosesInterstitials() const override { return false; }
     std::optional<long> FrameLimit() const override {
         return frameLimit ? std::optional<long>(frameLimit) : std::nullopt;
     }
@@ -145,33 +140,32 @@ private:
     WidgetDrawer widgets;
     WindowInput input;
     WindowSounds sounds;
-    SystemBrowserOpener browser;
     bool vsync = false;
     int exitCode = 0;
     std::chrono::steady_clock::time_point frameStart;
 };
 
-int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store,
-                const GameSettings& settings, int firstScene) {
+int RunInWindow(Window& window, const Options& o, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings) {
     Renderer renderer;
     if (!renderer.Init(log)) return 1;  // the renderer said why
     Overlay2D overlay;
     overlay.Init(log, DataFolderFont(order.DataDir()));  // without it the widgets are not drawn; it said why
     WindowFrontEnd front(window, o, renderer, overlay, log);
-    return RunGame(o, order, log, store, settings, firstScene, front);
+    return RunGame(o, order, log, store, firstScene, front, settings);
 }
 
 }  // namespace
 
-int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, const GameSettings& settings,
-                int firstScene) {
+int RunWindowed(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene,
+                const GameSettings& settings) {
     Window window;
     // Without a display this is the one line the run writes about it.
     if (!window.Open("Racer", options.windowWidth, options.windowHeight, log)) return 1;
     const auto& inset = options.safeArea;
     window.SetSafeArea(UiInsets{float(inset[0]), float(inset[1]), float(inset[2]), float(inset[3])});
     KeepLoadedLibraries();
-    const int code = RunInWindow(window, options, order, log, store, settings, firstScene);
+    const int code = RunInWindow(window, options, order, log, store, firstScene, settings);
     window.Close();
     return code;
 }

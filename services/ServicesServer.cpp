@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "services/Certificate.h"
 #include "services/Creatives.h"
@@ -153,6 +152,8 @@ bool ServicesServer::Start(std::string& error) {
         certificatePath = std::filesystem::absolute(cert).string();
         server = std::move(tls);
     }
+    // One request a connection: a kept-alive connection would hold Stop() up for seconds.
+    server->set_keep_alive_max_count(1);
     AddRoutes();
     port = options.port == 0 ? server->bind_to_any_port(options.host)
                              : (server->bind_to_port(options.host, options.port) ? options.port : -1);
@@ -165,12 +166,20 @@ bool ServicesServer::Start(std::string& error) {
         std::lock_guard lock(mutex);
         stopping = false;
     }
-    thread = std::thread([this] { server->listen_after_bind(); });
-    // A stop that comes before the listening loop has begun would be missed by it, and Stop()
-    // would wait for ever: return only once it runs.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!server->is_running() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    listenEnded = false;
+    thread = std::thread([this] {
+        server->listen_after_bind();
+        listenEnded = true;
+    });
+    // A stop before the loop runs would be lost (the library ignores it), so Start returns
+    // only once the server really listens.
+    while (!server->is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (listenEnded) {
+        thread.join();
+        server.reset();
+        error = "the server stopped at once on " + options.host + " port " + std::to_string(port);
+        return false;
+    }
     return true;
 }
 

@@ -23,6 +23,7 @@
 // fill with {"image": ORIGIN/ads/creative-N.png, "click": ORIGIN/ads/click?...}, N chosen by the
 // unit, and answer 400 with a reason for a missing unit (or a missing AdMob app). The creatives
 // (services/Creatives.h) and the click page are served under /ads/ and honour their paths' modes.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,16 +97,17 @@ public:
 private:
     void AddRoutes();
     void AddAdRoutes();
-    EndpointMode ModeOf(const std::string& path) const;
-    void CountRequest(const std::string& path);
-    bool WaitStall(double seconds);
     // Answers a mode that is not about the content (status, redirect, no fill, failure); false
     // when the route must serve.
-    bool AnswerByMode(const EndpointMode& mode, httplib::Response& res) const;  // false if stopped while waiting
+    bool AnswerByMode(const EndpointMode& mode, httplib::Response& res) const;
+    EndpointMode ModeOf(const std::string& path) const;
+    void CountRequest(const std::string& path);
+    bool WaitStall(double seconds);  // false if stopped while waiting
 
     ServicesOptions options;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
+    std::atomic<bool> listenEnded{false};
     int port = 0;
     std::string certificatePath;
     mutable std::mutex mutex;  // modes, counts and the stop flag: server threads and callers

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/ads/InterstitialScreen.h"
+#include "platform/core/GameSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetText.h"
 
@@ -290,6 +291,19 @@ HttpAudienceNetwork::HttpAudienceNetwork(Engine& engine, InterstitialScreen& scr
 
 std::shared_ptr<AudienceNetworkInterstitialAd> HttpAudienceNetwork::CreateInterstitial(const std::string& placementId) {
     return std::make_shared<HttpAudienceNetworkInterstitial>(link, screen, placementId);
+}
+
+RunAdNetworks::RunAdNetworks(Engine& engine, const GameSettings& settings, bool closesItself) : engine(engine) {
+    const double autoClose = settings.Number(settings::kInterstitialAutoCloseSeconds);
+    screen = std::make_unique<InterstitialScreen>(engine, closesItself ? std::optional<double>(autoClose) : std::nullopt);
+    adMob = std::make_unique<HttpAdMob>(engine, *screen, settings.String(settings::kAdmobServer));
+    audienceNetwork = std::make_unique<HttpAudienceNetwork>(engine, *screen, settings.String(settings::kAudienceNetworkServer));
+    engine.SetAdNetworks(adMob.get(), audienceNetwork.get());
+}
+
+RunAdNetworks::~RunAdNetworks() {
+    // The scenes that outlive this find no network rather than a dead one.
+    engine.SetAdNetworks(nullptr, nullptr);
 }
 
 }  // namespace racer

@@ -25,6 +25,7 @@
 
 namespace racer {
 
+class GameSettings;
 class HttpRequest;
 class InterstitialScreen;
 struct AdCreativeFetch;
@@ -97,6 +98,24 @@ public:
 private:
     AdServerLink link;
     InterstitialScreen& screen;
+};
+
+/// What a run of the game lends its engine: the interstitial screen and both networks on the
+/// servers of the settings, taken back from the engine when this goes.
+class RunAdNetworks {
+public:
+    /// `closesItself`: a run without a player (headless) closes an advertisement after the
+    /// interstitialAutoCloseSeconds setting.
+    RunAdNetworks(Engine& engine, const GameSettings& settings, bool closesItself);
+    ~RunAdNetworks();
+    RunAdNetworks(const RunAdNetworks&) = delete;
+    RunAdNetworks& operator=(const RunAdNetworks&) = delete;
+
+private:
+    Engine& engine;
+    std::unique_ptr<InterstitialScreen> screen;
+    std::unique_ptr<HttpAdMob> adMob;
+    std::unique_ptr<HttpAudienceNetwork> audienceNetwork;
 };
 
 }  // namespace racer

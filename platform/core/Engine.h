@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
-#include "platform/core/GameSettings.h"
 #include "platform/core/DebugDraw.h"
+#include "platform/core/GameSettings.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Routine.h"
@@ -106,9 +106,9 @@ public:
     /// the first scene is built.
     const class GameSettings& GameSettings() const { return gameSettings; }
     class GameSettings& MutableGameSettings() { return gameSettings; }
-    /// The run's HTTP client and web-address opener, lent by the front end (or a test), which
-    /// keeps them alive longer than the engine uses them; null when none was lent (no network:
-    /// a request that cannot be made takes its failure way).
+    /// The run's HTTP client and web-address opener, lent by the front end (or a test; the client
+    /// through HttpClient::AttachTo, which also has it polled every frame); null when none was
+    /// lent (no network: a request that cannot be made takes its failure way).
     HttpClient* Http() const { return http; }
     void SetHttp(HttpClient* client) { http = client; }
     WebOpener* Browser() const { return browser; }

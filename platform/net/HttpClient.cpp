@@ -85,7 +85,18 @@ HttpClient::HttpClient(HttpSettings s, Logger& log) : settings(std::move(s)), lo
     multi = curl_multi_init();
 }
 
+void HttpClient::AttachTo(Engine& engine) {
+    assert((!attached || attached == &engine) && "an HTTP client serves one engine");
+    attached = &engine;
+    engine.SetHttp(this);
+    engine.AddFrameService(*this);
+}
+
 HttpClient::~HttpClient() {
+    if (attached) {
+        attached->RemoveFrameService(*this);
+        if (attached->Http() == this) attached->SetHttp(nullptr);
+    }
     for (auto& t : transfers) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi), t->easy);
         curl_easy_cleanup(t->easy);

@@ -15,16 +15,19 @@
 // kImageBodyLimit) enforced while receiving, so an endless body stops at the limit. Proxies
 // come from the environment as curl reads them (http_proxy, https_proxy, no_proxy...).
 //
-// Who polls: the front end (or a test) calls Poll() once a frame before Engine::RunFrame; once
-// the engine polls its frame services, the client is one of them. Polling more often than once
-// a frame is harmless. Limits are wall-clock time (curl's), which is why a headless run paces
-// its simulated frames to the wall clock while InFlight() (app/Racer.cpp).
+// Who polls: the engine, once AttachTo(engine) has lent it the client: the client is one of its
+// frame services, polled at the start of every frame, so a completion is seen by every hook and
+// routine of that frame. A client that is not attached (a test of its own) is polled by calling
+// Poll(); polling more often than once a frame is harmless. Limits are wall-clock time (curl's),
+// which is why a headless run paces its simulated frames to the wall clock while InFlight()
+// (app/RunLoop.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Routine.h"
 #include "platform/net/ImageDecoder.h"
 
@@ -76,11 +79,11 @@ public:
     /// The received body on success (the document's text as bytes, or the image file); empty
     /// otherwise.
     const std::string& Body() const { return body; }
+    /// The decoded picture of a successful image request; empty (0 x 0) otherwise.
+    const DecodedImage& Image() const { return image; }
     /// The body that came with an error status (a server's reason), at most kErrorBodyLimit
     /// bytes (a longer one is cut off there); empty otherwise.
     const std::string& ErrorBody() const { return errorBody; }
-    /// The decoded picture of a successful image request; empty (0 x 0) otherwise.
-    const DecodedImage& Image() const { return image; }
 
     HttpRequest(std::string url, HttpBodyKind kind) : url(std::move(url)), kind(kind) {}
 
@@ -96,12 +99,13 @@ private:
     DecodedImage image;
 };
 
-class HttpClient {
+class HttpClient final : public FrameService {
 public:
     /// Asserts that both time limits are above 0 and finite.
     HttpClient(HttpSettings settings, Logger& log);
-    /// Requests still in flight end at once with the error "cancelled".
-    ~HttpClient();
+    /// Requests still in flight end at once with the error "cancelled"; an engine it is attached
+    /// to forgets it.
+    ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
@@ -111,9 +115,15 @@ public:
     /// Starts a GET of a picture, decoded (DecodeImage) once the body has arrived.
     std::shared_ptr<HttpRequest> GetImage(const std::string& url);
 
+    /// Lends the client to the engine (Engine::Http()) and has the engine poll it every frame,
+    /// until the client is destroyed, which takes it out of the engine again: the engine must
+    /// outlive the client (make the client after the engine). At most one engine.
+    void AttachTo(Engine& engine);
+
     /// Moves the transfers on without blocking and completes the finished ones (one "net: "
     /// log line each). Main thread only.
     void Poll();
+    void PollFrame() override { Poll(); }
     /// True while any request is under way (started and not yet done).
     bool InFlight() const { return !transfers.empty(); }
     const HttpSettings& Settings() const { return settings; }
@@ -125,6 +135,7 @@ private:
 
     HttpSettings settings;
     Logger& log;
+    Engine* attached = nullptr;
     void* multi = nullptr;  // CURLM*, kept out of this header
     std::vector<std::unique_ptr<Transfer>> transfers;
 };

@@ -3,7 +3,8 @@
 // outside (the remote document), so Open() lets only plain http(s) addresses through and logs
 // one line for anything else; what happens to an accepted address is the subclass's:
 //   SystemBrowserOpener  the window: xdg-open started without a shell, not waited for;
-//   LoggingOpener        headless runs: the address is logged, nothing is started;
+//   LoggingOpener        headless, scripted and recording runs: the address is logged, nothing
+//                        is started;
 //   RecordingOpener      tests: the addresses are kept for the test to read.
 // Components reach the run's opener through their engine: Engine().Browser() (null: none lent,
 // as in most engine tests; treat it as "nothing to open with").

@@ -104,11 +104,11 @@ TEST(Advertising, WithBothNetworksServedTheLoadingAdvertisementIsClosedByTheScri
 
 TEST(Advertising, AnAdMobFailureInTheLoadingSceneFallsBackAndTheHeadlessRunClosesTheReplacement) {
     LocalAdServers ads;
-    ads.Mode("/admob/interstitial", "stall:5");  // still loading at 4 s, failing later
+    ads.Mode("/admob/interstitial", "stall:20");  // still loading at 4 s, failing at 7 s
     const std::string script = ads.dir + "/script.txt";
     std::ofstream(script) << "waitscene MainMenu\nwait 1\nquit\n";
     const auto run = RunRacer(Join(Join({"--headless", "--scene", "Loading", "--state-dir", ads.dir, "--script", script,
-                                         "--max-seconds", "60", "--setting", "httpTimeoutSeconds=4.5"},
+                                         "--max-seconds", "60", "--setting", "httpTimeoutSeconds=7"},
                                         kIdentifiers),
                                    ads.Settings()));
     EXPECT_EQ(run.exitCode, 0) << run.err;

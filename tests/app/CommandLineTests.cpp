@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/Options.h"
 #include "platform/core/DebugDraw.h"
 #include "tests/support/RunRacer.h"
@@ -78,6 +81,12 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
         {{"--safe-area", "-1,0,0,0"}, "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
         {{"--debug-draw", "paths,sparks"}, "--debug-draw needs a comma list of paths, rays, triggers or all"},
         {{"--debug-draw", "rays,"}, "--debug-draw needs a comma list"},
+        {{"--setting", "remoteConfigUrl"}, "--setting needs KEY=VALUE"},
+        {{"--setting", "=x"}, "--setting needs KEY=VALUE"},
+        {{"--setting", "remoteConfigURL=https://127.0.0.1/"}, "unknown setting \"remoteConfigURL\""},
+        {{"--setting", "httpTimeoutSeconds=soon"}, "httpTimeoutSeconds needs a number of seconds above 0"},
+        {{"--setting", "httpConnectTimeoutSeconds=0"}, "httpConnectTimeoutSeconds needs a number of seconds above 0"},
+        {{"--setting", "httpTimeoutSeconds=inf"}, "httpTimeoutSeconds needs a number of seconds above 0"},
     };
     for (const auto& c : cases) {
         auto r = RunRacer(c.args);
@@ -109,8 +118,37 @@ TEST(CommandLine, HelpListsTheOptions) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* opt : {"--headless", "--max-seconds", "--frames", "--state-dir", "--set-state", "--dump-state",
                             "--scene", "--autopilot", "--window", "--safe-area",
-                            "--state-hash", "--debug-draw"})
+                            "--state-hash", "--debug-draw", "--setting"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+    for (const char* key : {"remoteConfigUrl", "caBundle", "httpConnectTimeoutSeconds", "httpTimeoutSeconds",
+                            "admobDefaultAppId", "admobDefaultInterstitial1", "admobDefaultInterstitial2"})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key;
+}
+
+TEST(CommandLine, ABrokenSettingsFileIsRefusedInOneLineWithExitTwoAndGoodSettingsRun) {
+    namespace fs = std::filesystem;
+    // A data folder like the shipped one but for its settings file.
+    const std::string data = MakeTempDir();
+    for (const auto& entry : fs::directory_iterator(RACER_DATA_DIR))
+        if (entry.path().filename() != "settings.json") fs::create_symlink(entry.path(), data + "/" + entry.path().filename().string());
+    const std::string state = MakeTempDir();
+    const std::vector<std::pair<std::string, const char*>> broken = {
+        {"{\"remoteConfigUrl\": 3}", "setting remoteConfigUrl needs a value of type text"},
+        {"{\"httpTimeoutSeconds\": -1}", "setting httpTimeoutSeconds needs a number of seconds above 0"},
+        {"{\"noSuchKey\": \"\"}", "unknown setting \"noSuchKey\""},
+        {"{\"caBundle\": ", "not a JSON object"},
+    };
+    for (const auto& [text, expected] : broken) {
+        std::ofstream(data + "/settings.json") << text;
+        auto r = RunRacer({"--headless", "--state-dir", state, "--data-dir", data, "--frames", "2"});
+        EXPECT_EQ(r.exitCode, 2) << text;
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("settings.json"), std::string::npos) << r.err;
+    }
+    std::ofstream(data + "/settings.json") << "{\"httpTimeoutSeconds\": 0.5}";
+    auto r = RunRacer({"--headless", "--state-dir", state, "--data-dir", data, "--frames", "2", "--setting",
+                       "caBundle=some.pem", "--setting", "httpTimeoutSeconds=2.5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 }  // namespace

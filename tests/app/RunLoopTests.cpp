@@ -10,8 +10,6 @@
 #include "app/RunLoop.h"
 #include "app/RunObservers.h"
 #include "platform/core/Engine.h"
-#include "platform/core/GameSettings.h"
-#include "platform/net/WebOpener.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/store/MemoryStore.h"
@@ -35,13 +33,8 @@ struct RecordingFrontEnd final : FrontEnd {
     SimulatedClock clock;
     std::optional<long> frameLimit;
     std::vector<std::string> calls;
-    Logger openerLog;
-    RecordingOpener opener{openerLog};
     Clock& FrameClock() override { return clock; }
     bool WaitsForBackgroundLoads() const override { return true; }
-    WebOpener& Browser() override { return opener; }
-    bool PacesNetworkWaits() const override { return false; }
-    bool ClosesInterstitials() const override { return true; }
     std::optional<long> FrameLimit() const override { return frameLimit; }
     float TimeLimit() const override { return std::numeric_limits<float>::infinity(); }
     void Attach(Engine&) override { calls.push_back("attach"); }
@@ -65,7 +58,6 @@ struct Game {
     SceneLoader loader{registry, log, dir};
     BuildOrder order{loader, log};
     Options options;
-    GameSettings settings;
 
     explicit Game(bool background) {
         log.SetEchoToStderr(false);
@@ -83,7 +75,7 @@ TEST(RunLoop, TellsTheFrontEndOfEverySceneChangeAtTheEndOfTheFrameThatSwitched) 
         Game game(background);
         RecordingFrontEnd front;
         front.frameLimit = 4;
-        EXPECT_EQ(RunGame(game.options, game.order, game.log, game.store, game.settings, 0, front), 7);
+        EXPECT_EQ(RunGame(game.options, game.order, game.log, game.store, 0, front), 7);
         // At once: the switch ends the asking frame; in the background: the frame after it.
         const std::string switchFrame = background ? "3" : "2";
         std::vector<std::string> expected = {"attach", "scene A in frame 0", "after 1"};
@@ -99,7 +91,7 @@ TEST(RunLoop, AFirstSceneThatCannotBeBuiltEndsTheRunBeforeAnyFrame) {
     Game game(false);
     std::ofstream(game.dir + "/a.json") << "{nope";
     RecordingFrontEnd front;
-    EXPECT_EQ(RunGame(game.options, game.order, game.log, game.store, game.settings, 0, front), 1);
+    EXPECT_EQ(RunGame(game.options, game.order, game.log, game.store, 0, front), 1);
     EXPECT_TRUE(front.calls.empty());
 }
 
