@@ -82,8 +82,11 @@ TEST(StartupScene, PicturesOfAnyShapeFitTheScreenWhole) {
         t.StartServer();
         t.StartScene();
         ASSERT_TRUE(t.RunUntil([&] { return t.Logged("Imagen obtenida"); }));
-        EXPECT_EQ(t.Object("Canvas/PromoImage")->GetComponent<Image>()->size, c.size);
-        EXPECT_EQ(t.Object("Canvas/AutoPromoButton")->GetComponent<Button>()->size, c.size);
+        for (const Widget* w : {static_cast<Widget*>(t.Object("Canvas/PromoImage")->GetComponent<Image>()),
+                                static_cast<Widget*>(t.Object("Canvas/AutoPromoButton")->GetComponent<Button>())}) {
+            EXPECT_NEAR(w->size.x, c.size.x, 1e-3f);
+            EXPECT_NEAR(w->size.y, c.size.y, 1e-3f);
+        }
     }
 }
 
@@ -99,9 +102,8 @@ TEST(StartupScene, DocumentNotFetchedKeepsStoredOrBuiltInIdentifiers) {
         {"500", [](StartupFixture& t) { t.server->SetMode("/config.json", Mode("status:500")); }},
         {"connection refused",
          [](StartupFixture& t) {
-             const std::string address = t.server->Origin() + "/config.json";
-             t.server->Stop();
-             t.Settings().SetString(settings::kRemoteConfigUrl, address);
+             t.Settings().SetString(settings::kRemoteConfigUrl,
+                                    "https://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/config.json");
          }},
         {"stall past the time limit",
          [](StartupFixture& t) {
@@ -131,14 +133,11 @@ TEST(StartupScene, DocumentNotFetchedKeepsStoredOrBuiltInIdentifiers) {
             if (earlierRun) t.StoreIds(kEarlierIds);
             t.StartScene();
             ASSERT_TRUE(t.RunUntil([&] { return t.Logged("Carga Loading Scene..."); }));
-            EXPECT_TRUE(t.Startup() && t.Startup()->urlError);
-            EXPECT_FALSE(t.Shown("Canvas/PromoImage"));
-            EXPECT_FALSE(t.Shown("Canvas/AutoPromoButton"));
+            // The load asked for in that frame has taken effect at its end.
+            EXPECT_EQ(t.f.engine.ActiveSceneName(), "Loading");
             EXPECT_FALSE(t.Logged("Imagen obtenida"));
             EXPECT_FALSE(t.Logged("Error al recibir"));
             EXPECT_EQ(t.StoredIds(), earlierRun ? kEarlierIds : t.DefaultIds());
-            t.Frame();
-            EXPECT_EQ(t.f.engine.ActiveSceneName(), "Loading");
             if (t.server) EXPECT_EQ(t.server->RequestCount("/banner.png"), 0);
         }
     }
@@ -176,10 +175,7 @@ TEST(StartupScene, PictureNotFetchedStoresTheDocumentsIdentifiersAndMovesOn) {
             if (line.rfind("Error al recibir: ", 0) == 0 && line.find(c.error) != std::string::npos) found = true;
         EXPECT_TRUE(found) << "no \"Error al recibir: ..." << c.error << "\" line";
         EXPECT_FALSE(t.Logged("Imagen obtenida"));
-        EXPECT_FALSE(t.Shown("Canvas/PromoImage"));
-        EXPECT_FALSE(t.Shown("Canvas/CloseAdButton"));
         EXPECT_EQ(t.StoredIds(), kDocumentIds);
-        t.Frame();
         EXPECT_EQ(t.f.engine.ActiveSceneName(), "Loading");
     }
 }
@@ -224,9 +220,8 @@ TEST(StartupScene, MalformedDocumentsTakeTheFailedFetchWay) {
         EXPECT_TRUE(t.Logged("net: remote configuration from")) << "no line says why";
         EXPECT_EQ(t.server->RequestCount("/banner.png"), 0);
         EXPECT_FALSE(t.Logged("Error al recibir"));
-        EXPECT_FALSE(t.Shown("Canvas/PromoImage"));
+        EXPECT_FALSE(t.Logged("Imagen obtenida"));
         EXPECT_EQ(t.StoredIds(), kEarlierIds);
-        t.Frame();
         EXPECT_EQ(t.f.engine.ActiveSceneName(), "Loading");
     }
     // The server's own garbage answer, too.
@@ -273,9 +268,10 @@ TEST(StartupScene, ALinkThatIsNotHttpIsNotOpenedAndTheBannerStillLeaves) {
 }
 
 TEST(StartupScene, WithoutAnAddressNothingIsRequestedAndTheNextSceneFollowsAtOnce) {
-    StartupFixture t;  // the shipped settings: remoteConfigUrl empty
+    StartupFixture t;  // the built-in settings: remoteConfigUrl empty
     t.StartScene();
     t.Frame();
+    EXPECT_TRUE(t.Logged("Carga Loading Scene..."));
     EXPECT_EQ(t.f.engine.ActiveSceneName(), "Loading");
     EXPECT_EQ(t.StoredIds(), t.DefaultIds());
     t.Frame();

@@ -10,7 +10,11 @@
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stb/stb_image_write.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/core/GameSettings.h"
 #include "platform/net/HttpClient.h"
@@ -42,6 +46,19 @@ inline std::string PngBytes(int width, int height) {
         [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
         &out, width, height, 4, rgba.data(), width * 4);
     return out;
+}
+
+/// A port on 127.0.0.1 that nothing listens on: bound once to learn it, then closed.
+inline int UnusedLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 /// A document of the expected shape; the banner's address names the server's own picture.
@@ -80,6 +97,10 @@ struct StartupFixture {
         WriteFile("banner.png", PngBytes(64, 32));
     }
     ~StartupFixture() {
+        // The client first: the connections it keeps alive would hold the server's stop for
+        // the server's keep-alive time.
+        f.engine.SetHttp(nullptr);
+        http.reset();
         if (server) server->Stop();
         std::filesystem::remove_all(dir);
     }
