@@ -30,7 +30,7 @@ void Initialization::OnStart() {
 }
 
 Routine Initialization::GetFileFromServer() {
-    const std::string& address = Engine().GameSettings().String(settings::kRemoteConfigUrl);
+    const std::string address = Engine().GameSettings().String(settings::kRemoteConfigUrl);
     HttpClient* http = Engine().Http();
     if (address.empty() || !http) {
         // A deployment sets the address; a run without one (tests, CI, a fresh checkout) never
