@@ -69,6 +69,24 @@ TEST(StartupScene, DocumentAndPictureArriveAndTheBannerWaitsForThePlayer) {
     }
 }
 
+// While the document is on its way the screen keeps moving, however long the request takes.
+TEST(StartupScene, TheFetchIndicatorMovesWhileTheDocumentIsAwaited) {
+    StartupFixture t;
+    t.StartServer();
+    t.server->SetMode("/config.json", Mode("stall:30"));
+    t.StartScene();
+    auto* bar = t.Object("Canvas/FetchBar")->GetComponent<Image>();
+    std::vector<float> fills;
+    for (int i = 0; i < 40; ++i) {
+        t.Frame();
+        fills.push_back(bar->fillAmount);
+    }
+    EXPECT_EQ(t.f.engine.ActiveSceneIndex(), 0);
+    EXPECT_TRUE(t.Shown("Canvas/FetchBar"));
+    // 40 frames of 1/60 s on a 1.2 s sweep: the fill grows every frame.
+    for (std::size_t i = 1; i < fills.size(); ++i) EXPECT_GT(fills[i], fills[i - 1]) << "frame " << i;
+}
+
 TEST(StartupScene, PicturesOfAnyShapeFitTheScreenWhole) {
     struct Case {
         int width, height;
