@@ -99,7 +99,6 @@ struct StartupFixture {
     ~StartupFixture() {
         // The client first: the connections it keeps alive would hold the server's stop for
         // the server's keep-alive time.
-        f.engine.SetHttp(nullptr);
         http.reset();
         if (server) server->Stop();
         std::filesystem::remove_all(dir);
@@ -120,10 +119,11 @@ struct StartupFixture {
         Settings().SetString(settings::kCaBundle, server->CertificatePath());
     }
     GameSettings& Settings() { return f.engine.MutableGameSettings(); }
-    /// Makes the client from the settings as they stand and lends it to the engine.
+    /// Makes the client from the settings as they stand and lends it to the engine, which
+    /// polls it every frame.
     void MakeClient() {
         http = std::make_unique<HttpClient>(HttpSettings::From(f.engine.GameSettings()), f.log);
-        f.engine.SetHttp(http.get());
+        http->AttachTo(f.engine);
     }
     /// Builds and activates the start-up scene.
     void StartScene() {
@@ -133,10 +133,7 @@ struct StartupFixture {
         ASSERT_TRUE(scene);
         f.engine.SetActiveScene(std::move(scene));
     }
-    void Frame() {
-        if (http) http->Poll();
-        f.engine.RunFrame();
-    }
+    void Frame() { f.engine.RunFrame(); }
     /// Runs frames until `done` holds or this much wall time has passed; false on the limit.
     bool RunUntil(const std::function<bool()>& done, double wallSeconds = 15.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
