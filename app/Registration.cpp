@@ -13,6 +13,7 @@
 #include "race/CameraRegistration.h"
 #include "race/Registration.h"
 #include "race/circuits/CircuitBuilder.h"
+#include "startup/Registration.h"
 #include "vehicles/OpponentRegistration.h"
 #include "vehicles/Registration.h"
 #include "vehicles/cars/CarBuilder.h"
@@ -36,6 +37,7 @@ void RegisterAllComponents(ComponentRegistry& r) {
     RegisterRaceComponents(r);
     RegisterCameraComponents(r);
     RegisterAdsComponents(r);
+    RegisterStartupComponents(r);
     // Generated circuits and cars get their looks as mesh renderers; headless runs keep them as
     // data and never upload them.
     const MeshSink looks = [](SceneObject& object, MeshData mesh) {

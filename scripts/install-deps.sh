@@ -12,6 +12,7 @@ packages=(
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
     xvfb xauth
     dpkg-dev file desktop-file-utils
+    clang
 )
 
 missing=()
