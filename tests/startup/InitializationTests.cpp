@@ -62,9 +62,9 @@ TEST(StartupScene, DocumentAndPictureArriveAndTheBannerWaitsForThePlayer) {
         EXPECT_FALSE(t.Shown("Canvas/AutoPromoButton"));
         t.Frame();
         EXPECT_EQ(t.f.engine.ActiveSceneName(), "Loading");
-        // The placeholder loading scene hands on to the main menu (missing yet: an empty scene).
-        t.Frame();
-        EXPECT_EQ(t.f.engine.ActiveSceneName(), "MainMenu");
+        // The loading scene hands on to the main menu after its four seconds (no ad network is
+        // lent here; the main menu is missing: an empty scene).
+        ASSERT_TRUE(t.RunUntil([&] { return t.f.engine.ActiveSceneName() == "MainMenu"; }));
         EXPECT_EQ(t.StoredIds(), kDocumentIds);
     }
 }
@@ -292,8 +292,8 @@ TEST(StartupScene, WithoutAnAddressNothingIsRequestedAndTheNextSceneFollowsAtOnc
     EXPECT_TRUE(t.Logged("Carga Loading Scene..."));
     EXPECT_EQ(t.f.engine.ActiveSceneName(), "Loading");
     EXPECT_EQ(t.StoredIds(), t.DefaultIds());
-    t.Frame();
-    EXPECT_EQ(t.f.engine.ActiveSceneName(), "MainMenu");
+    // The loading scene's four seconds; with no ad network lent, its chain goes straight on.
+    ASSERT_TRUE(t.RunUntil([&] { return t.f.engine.ActiveSceneName() == "MainMenu"; }));
     EXPECT_TRUE(t.Logged("scenes/no-such-menu.json"));  // one line for the missing scene file
 }
 

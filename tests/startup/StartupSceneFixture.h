@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ads/Registration.h"
 #include "platform/core/GameSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/WebOpener.h"
@@ -86,6 +87,7 @@ struct StartupFixture {
     StartupFixture() {
         RegisterUiComponents(registry);
         RegisterStartupComponents(registry);
+        RegisterAdsComponents(registry);
         // The shipped start-up and loading scenes, and a main menu that is not there yet.
         order.SetEntries({{0, "Startup", "scenes/startup.json"},
                           {1, "Loading", "scenes/loading.json"},
