@@ -117,6 +117,39 @@ TEST(Advertising, AnAdMobFailureInTheLoadingSceneFallsBackAndTheHeadlessRunClose
                             "Interstitial ad did close.", "Carga de Menú principal en proceso..."});
 }
 
+// A launch as a player makes it against the local services: the remote document (with its own
+// ad identifiers) and the banner, then the loading scene's AdMob advertisement from the served
+// network, closed by the headless run, then the main menu.
+TEST(Advertising, ALaunchAgainstTheServicesShowsTheLoadingAdvertisementAndReachesTheMainMenu) {
+    const std::string dir = MakeTempDir();
+    services::ServicesOptions o;
+    o.filesDir = RACER_SOURCE_DIR "/services/site";
+    o.certDir = dir + "/cert";
+    services::ServicesServer server(o);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const std::string script = dir + "/launch.txt";
+    std::ofstream(script) << "waitlog Imagen obtenida\n"
+                             "wait 1\n"
+                             "press Canvas/AutoPromoButton\n"
+                             "waitscene MainMenu\n"
+                             "wait 1\n"
+                             "quit\n";
+    const auto run = RunRacer({"--headless", "--state-dir", dir, "--script", script, "--max-seconds", "60",
+                               "--setting", "remoteConfigUrl=" + server.Origin() + "/config.json",
+                               "--setting", "admobServer=" + server.Origin() + "/admob",
+                               "--setting", "audienceNetworkServer=" + server.Origin() + "/audience",
+                               "--setting", "caBundle=" + server.CertificatePath()});
+    const int adRequests = server.RequestCount("/admob/interstitial");
+    server.Stop();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectInOrder(run.err, {"Carga Loading Scene...", "Cargamos menú principal mientras se muestra el Interstitial de AdMob",
+                            "HandleAdOpened event received", "ads: headless run, closing the AdMob interstitial",
+                            "HandleAdClosed event received", "Carga de Menú principal en proceso..."});
+    EXPECT_EQ(adRequests, 1);
+    EXPECT_FALSE(Has(run.err, "after 60")) << run.err;
+}
+
 TEST(Advertising, TheRacesAdvertisementAtThePauseTakesTheInputUntilClosed) {
     LocalAdServers ads;
     const std::string script = ads.dir + "/script.txt";
