@@ -42,7 +42,8 @@ std::optional<ScriptRunner> ScriptRunner::Parse(const std::string& text, const s
         bool ok = true;
         if (c.verb == "wait") ok = static_cast<bool>(words >> c.number) && c.number >= 0.0f;
         else if (c.verb == "axis") ok = static_cast<bool>(words >> c.text >> c.number);
-        else if (c.verb == "press" || c.verb == "waitlog" || c.verb == "waitscene") ok = !(c.text = rest()).empty();
+        else if (c.verb == "press" || c.verb == "print" || c.verb == "waitlog" || c.verb == "waitscene")
+            ok = !(c.text = rest()).empty();
         else if (c.verb != "quit") ok = false;
         if (!ok) {
             log.Info("script " + label + ": line " + std::to_string(number) + ": cannot read \"" + line + "\"");
@@ -92,6 +93,19 @@ void ScriptRunner::Step(Engine& engine) {
                                   " is hidden or not taking input; the press does nothing");
             else if (b) b->Click();
             else t->Click();
+        } else if (c.verb == "print") {
+            // What the screen shows, for acceptance runs to read: a label's text, a button's or
+            // a toggle's caption (with its state), a hidden widget said to be hidden.
+            Scene* scene = engine.ActiveScene();
+            SceneObject* o = scene ? scene->FindObject(c.text) : nullptr;
+            std::string shown;
+            if (!o) shown = "(no object)";
+            else if (const Label* l = o->GetComponent<Label>()) shown = "\"" + l->text + "\"";
+            else if (const Button* b = o->GetComponent<Button>()) shown = "button \"" + b->text + "\"" + (b->IsInteractable() ? "" : " (not taking input)");
+            else if (const Toggle* t = o->GetComponent<Toggle>()) shown = std::string("toggle ") + (t->isOn ? "on" : "off");
+            else shown = "(no label, button or toggle)";
+            if (o && !o->ActiveInHierarchy()) shown += " (hidden)";
+            engine.Log().Info("print " + c.text + ": " + shown);
         } else if (c.verb == "quit") {
             engine.Quit();
         }

@@ -5,6 +5,8 @@
 //   waitlog GO!              wait until a log line containing the text appears
 //   waitscene Race           wait until the named scene is active
 //   press Canvas/Pause       click the button or toggle on the object at that path
+//   print Canvas/Menu/Credits  log what the object shows: `print PATH: "5000 cr"` for a label
+//                            (a button's caption, a toggle's on/off; "(hidden)" if not shown)
 //   axis Vertical 1          hold a named axis at a value (until set again)
 //   quit                     end the run
 // Commands run in order; a failing command (no such object) is one log line and the script

@@ -8,6 +8,7 @@
 #include "vehicles/Autopilot.h"
 #include "vehicles/BasicWheelCar.h"
 #include "vehicles/CarController.h"
+#include "vehicles/CarNumber.h"
 #include "vehicles/CarUserControl.h"
 #include "vehicles/CarWheel.h"
 #include "vehicles/GeneralRotation.h"
@@ -68,6 +69,7 @@ void RegisterVehicleComponents(ComponentRegistry& r) {
         .Field("tireMesh", &AICar::tireMesh)
         .Field("m_CentreOfMassOffset", &AICar::m_CentreOfMassOffset)
         .Field("m_Downforce", &AICar::m_Downforce);
+    r.Register<CarNumber>("CarNumber").Field("carNumber", &CarNumber::carNumber);
     r.Register<Car>("Car")
         .Field("physicsWheels", &Car::physicsWheels)
         .Field("tireMesh", &Car::tireMesh)

@@ -11,6 +11,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "vehicles/AICar.h"
 #include "vehicles/CarController.h"
+#include "vehicles/CarNumber.h"
 #include "vehicles/CarPropEngine.h"
 #include "vehicles/CarUserControl.h"
 #include "vehicles/GeneralRotation.h"
@@ -245,6 +246,7 @@ bool BuildCarList(SceneObject& parent, const std::string& dataDir, const CarBuil
         SceneObject& car = parent.CreateChild(spec.displayName);
         BuiltCar built;
         if (!BuildCar(car, spec, options, built, error)) return false;
+        car.AddComponent<CarNumber>().carNumber = spec.carNumber;
         if (each) each(car, spec);
     }
     return true;
