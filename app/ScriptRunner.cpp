@@ -60,6 +60,11 @@ void ScriptRunner::Attach(Logger& log) {
 }
 
 void ScriptRunner::Step(Engine& engine) {
+    struct RememberScene {
+        Engine& engine;
+        const Scene*& seen;
+        ~RememberScene() { seen = engine.ActiveScene(); }
+    } remember{engine, sceneAtLastStep};
     while (next < commands.size()) {
         const Command& c = commands[next];
         if (c.verb == "wait") {
@@ -76,7 +81,12 @@ void ScriptRunner::Step(Engine& engine) {
                 }
             if (!found) return;
         } else if (c.verb == "waitscene") {
-            if (engine.ActiveSceneName() != c.text) return;
+            // Not before the scene has run its first frame: its start steps have then set up what
+            // the script goes on to press and print.
+            if (engine.ActiveSceneName() != c.text || engine.ActiveScene() != sceneAtLastStep) {
+                sceneAtLastStep = engine.ActiveScene();
+                return;
+            }
         } else if (c.verb == "axis") {
             engine.Input().SetAxis(c.text, InputSource::Script, c.number);
         } else if (c.verb == "press") {

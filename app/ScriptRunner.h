@@ -3,7 +3,7 @@
 // per line ('#' starts a comment):
 //   wait 2.5                 wait this many seconds of real (simulated) time
 //   waitlog GO!              wait until a log line containing the text appears
-//   waitscene Race           wait until the named scene is active
+//   waitscene Race           wait until the named scene is active and has run a frame
 //   press Canvas/Pause       click the button or toggle on the object at that path
 //   print Canvas/Menu/Credits  log what the object shows: `print PATH: "5000 cr"` for a label
 //                            (a button's caption, a toggle's on/off; "(hidden)" if not shown)
@@ -46,6 +46,7 @@ private:
     double waitUntil = -1.0;
     std::vector<std::string> seenLines;  // filled by the log listener (main thread only)
     std::size_t seenCursor = 0;
+    const class Scene* sceneAtLastStep = nullptr;  // the active scene when Step last ran
 };
 
 }  // namespace racer

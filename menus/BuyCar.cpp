@@ -14,7 +14,9 @@
 
 namespace racer {
 
-void BuyCar::OnStart() {
+void BuyCar::OnStart() { FindPartners(); }
+
+void BuyCar::FindPartners() {
     playerWealth = Scene().Find<PlayerWealth>();
     mainMenuController = Scene().Find<MainMenuController>();
     carSelection = Scene().Find<CarSelection>();
@@ -23,6 +25,8 @@ void BuyCar::OnStart() {
 }
 
 void BuyCar::BuyActiveCar() {
+    // The button may be clicked in the frame it was shown, before this component's start.
+    if (!carSelection || !playerWealth) FindPartners();
     carStatus = carSelection ? carSelection->DisplayedStatus() : nullptr;
     if (!carStatus || !playerWealth) {
         Log("BuyCar: no car on display or no wallet; nothing bought");

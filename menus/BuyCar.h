@@ -26,6 +26,9 @@ public:
     void OnStart() override;
     /// Buys the car on display.
     void BuyActiveCar();
+
+private:
+    void FindPartners();
 };
 
 }  // namespace racer
