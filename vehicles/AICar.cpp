@@ -38,10 +38,12 @@ void FollowWheels(const std::array<PhysicsWheel*, 4>& wheels, const std::array<S
 
 }  // namespace
 
-float AICar::SpeedEstimate(float radius, float rpm) {
-    // Halves go to the even neighbour (2.5 -> 2, 3.5 -> 4), as the default rounding mode does.
-    return std::nearbyint(radius * 6.0f * rpm * 60.0f / 1000.0f);
+float AICar::RoundedSpeed(float raw) {
+    // Halves go to the even neighbour, as the default floating-point rounding mode does.
+    return std::nearbyint(raw);
 }
+
+float AICar::SpeedEstimate(float radius, float rpm) { return RoundedSpeed(radius * 6.0f * rpm * 60.0f / 1000.0f); }
 
 void AICar::OnStart() {
     body = physicsWheels[0] ? BodyAbove(&physicsWheels[0]->Object()) : nullptr;

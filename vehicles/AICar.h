@@ -70,8 +70,10 @@ public:
     /// Every visible wheel onto its physics wheel's world pose.
     void UpdatesMeshesPositionErotation();
 
-    /// Wheel spin as the speed estimate: radius × 6 × rpm × 60 / 1000, halves to even.
+    /// Wheel spin as the speed estimate: radius × 6 × rpm × 60 / 1000, rounded (RoundedSpeed).
     static float SpeedEstimate(float radius, float rpm);
+    /// To the nearest whole number, halves to the even neighbour: 2.5 -> 2, 3.5 -> 4.
+    static float RoundedSpeed(float raw);
 
 private:
     RigidBody* Body() const { return body; }
