@@ -83,19 +83,23 @@ void WidgetFocus::Move(const Scene& scene, const UiCanvas& canvas, Direction dir
         case Direction::Right: axis = Vec2(1.0f, 0.0f); break;
     }
     const Vec2 origin = from->centre;
+    // The nearest within 45 degrees of the direction; failing that, the nearest anywhere on that
+    // side. Straight ahead beats nearer but far to the side.
     const Candidate* best = nullptr;
-    float bestScore = std::numeric_limits<float>::max();
-    for (const Candidate& c : candidates) {
-        if (c.widget == focused) continue;
-        const Vec2 d = c.centre - origin;
-        const float along = d.x * axis.x + d.y * axis.y;
-        if (along <= 1.0f) continue;  // not in that direction
-        const float across = std::fabs(d.x * axis.y - d.y * axis.x);
-        // Straight ahead beats nearer but far to the side.
-        const float score = along + 2.0f * across;
-        if (score < bestScore) {
-            bestScore = score;
-            best = &c;
+    for (int pass = 0; pass < 2 && !best; ++pass) {
+        float bestScore = std::numeric_limits<float>::max();
+        for (const Candidate& c : candidates) {
+            if (c.widget == focused) continue;
+            const Vec2 d = c.centre - origin;
+            const float along = d.x * axis.x + d.y * axis.y;
+            if (along <= 1.0f) continue;  // not in that direction
+            const float across = std::fabs(d.x * axis.y - d.y * axis.x);
+            if (pass == 0 && across > along) continue;
+            const float score = along + 2.0f * across;
+            if (score < bestScore) {
+                bestScore = score;
+                best = &c;
+            }
         }
     }
     if (best) SetFocus(best->widget);
