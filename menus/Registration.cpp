@@ -6,6 +6,7 @@
 #include "menus/CarSelection.h"
 #include "menus/LevelSelection.h"
 #include "menus/MainMenuController.h"
+#include "menus/ShowroomCarName.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Widgets.h"
 #include "race/PlayerWealth.h"
@@ -63,6 +64,10 @@ void RegisterMenuComponents(ComponentRegistry& r, MeshSink meshSink) {
         .Field("speed", &CarStats::speed)
         .Field("power", &CarStats::power)
         .Field("steering", &CarStats::steering);
+
+    r.Register<ShowroomCarName>("ShowroomCarName")
+        .Field("label", &ShowroomCarName::label)
+        .Field("cars", &ShowroomCarName::cars);
 
     r.Register<LevelSelection>("LevelSelection")
         .Field("levels", &LevelSelection::levels)
