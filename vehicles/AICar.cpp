@@ -4,7 +4,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
-#include "platform/input/InputAxes.h"
+#include "platform/core/InputAxes.h"
 #include "platform/physics/PhysicsWheel.h"
 #include "platform/physics/RigidBody.h"
 
