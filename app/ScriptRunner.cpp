@@ -67,8 +67,8 @@ void ScriptRunner::Attach(Logger& log) {
 void ScriptRunner::Step(Engine& engine) {
     struct RememberScene {
         Engine& engine;
-        const Scene*& seen;
-        ~RememberScene() { seen = engine.ActiveScene(); }
+        std::string& seen;
+        ~RememberScene() { seen = engine.ActiveSceneName(); }
     } remember{engine, sceneAtLastStep};
     while (next < commands.size()) {
         const Command& c = commands[next];
@@ -86,12 +86,10 @@ void ScriptRunner::Step(Engine& engine) {
                 }
             if (!found) return;
         } else if (c.verb == "waitscene") {
-            // Not before the scene has run its first frame: its start steps have then set up what
-            // the script goes on to press and print.
-            if (engine.ActiveSceneName() != c.text || engine.ActiveScene() != sceneAtLastStep) {
-                sceneAtLastStep = engine.ActiveScene();
-                return;
-            }
+            // Met once the scene has run a frame: its start steps have then set up what the script
+            // goes on to press and print. A scene that was active at the last step has run the
+            // frame since, even if it has already handed on (a loading scene may last one frame).
+            if (sceneAtLastStep != c.text) return;
         } else if (c.verb == "axis") {
             engine.Input().SetAxis(c.text, InputSource::Script, c.number);
         } else if (c.verb == "press") {

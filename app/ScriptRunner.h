@@ -51,7 +51,7 @@ private:
     double waitUntil = -1.0;
     std::vector<std::string> seenLines;  // filled by the log listener (main thread only)
     std::size_t seenCursor = 0;
-    const class Scene* sceneAtLastStep = nullptr;  // the active scene when Step last ran
+    std::string sceneAtLastStep;  // the active scene's name when Step last ran
     WidgetFocus focus;
     const class Scene* focusScene = nullptr;  // the scene the focus belongs to
 };
