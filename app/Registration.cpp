@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ads/Registration.h"
+#include "menus/Registration.h"
 #include "platform/audio/Registration.h"
 #include "platform/effects/Registration.h"
 #include "platform/input/Registration.h"
@@ -46,6 +47,7 @@ void RegisterAllComponents(ComponentRegistry& r) {
     };
     RegisterCircuitGenerator(r, looks);
     RegisterCarGenerator(r, looks);
+    RegisterMenuComponents(r, looks);
 }
 
 }  // namespace racer

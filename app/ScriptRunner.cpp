@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/render/WidgetInput.h"
 #include "platform/ui/Widgets.h"
 
 namespace racer {
@@ -42,7 +43,12 @@ std::optional<ScriptRunner> ScriptRunner::Parse(const std::string& text, const s
         bool ok = true;
         if (c.verb == "wait") ok = static_cast<bool>(words >> c.number) && c.number >= 0.0f;
         else if (c.verb == "axis") ok = static_cast<bool>(words >> c.text >> c.number);
-        else if (c.verb == "press" || c.verb == "waitlog" || c.verb == "waitscene") ok = !(c.text = rest()).empty();
+        else if (c.verb == "key")
+            ok = static_cast<bool>(words >> c.text) &&
+                 (c.text == "Up" || c.text == "Down" || c.text == "Left" || c.text == "Right" || c.text == "Enter" ||
+                  c.text == "Escape");
+        else if (c.verb == "press" || c.verb == "print" || c.verb == "waitlog" || c.verb == "waitscene")
+            ok = !(c.text = rest()).empty();
         else if (c.verb != "quit") ok = false;
         if (!ok) {
             log.Info("script " + label + ": line " + std::to_string(number) + ": cannot read \"" + line + "\"");
@@ -59,6 +65,11 @@ void ScriptRunner::Attach(Logger& log) {
 }
 
 void ScriptRunner::Step(Engine& engine) {
+    struct RememberScene {
+        Engine& engine;
+        std::string& seen;
+        ~RememberScene() { seen = engine.ActiveSceneName(); }
+    } remember{engine, sceneAtLastStep};
     while (next < commands.size()) {
         const Command& c = commands[next];
         if (c.verb == "wait") {
@@ -75,7 +86,10 @@ void ScriptRunner::Step(Engine& engine) {
                 }
             if (!found) return;
         } else if (c.verb == "waitscene") {
-            if (engine.ActiveSceneName() != c.text) return;
+            // Met once the scene has run a frame: its start steps have then set up what the script
+            // goes on to press and print. A scene that was active at the last step has run the
+            // frame since, even if it has already handed on (a loading scene may last one frame).
+            if (sceneAtLastStep != c.text) return;
         } else if (c.verb == "axis") {
             engine.Input().SetAxis(c.text, InputSource::Script, c.number);
         } else if (c.verb == "press") {
@@ -93,6 +107,41 @@ void ScriptRunner::Step(Engine& engine) {
                                   " is hidden or not taking input; the press does nothing");
             else if (b) b->Click();
             else t->Click();
+        } else if (c.verb == "key") {
+            // As the keyboard and gamepad reach the widgets, on the reference screen.
+            if (Scene* scene = engine.ActiveScene()) {
+                if (scene != focusScene) {
+                    focus.Forget();
+                    focusScene = scene;
+                }
+                const UiCanvas canvas = UiCanvas::For(glm::ivec2(1280, 720));
+                if (c.text == "Enter") focus.Press(*scene, canvas);
+                else if (c.text == "Escape") {
+                    if (!focus.Back(*scene))
+                        if (Button* pause = FindPauseButton(*scene)) pause->Click();
+                } else {
+                    const auto d = c.text == "Up"     ? WidgetFocus::Direction::Up
+                                   : c.text == "Down" ? WidgetFocus::Direction::Down
+                                   : c.text == "Left" ? WidgetFocus::Direction::Left
+                                                      : WidgetFocus::Direction::Right;
+                    focus.Move(*scene, canvas, d);
+                }
+                const Component* f = focus.Focused(*scene, canvas);
+                engine.Log().Info("script: key " + c.text + ": focus on " + (f ? f->Object().Path() : std::string("nothing")));
+            }
+        } else if (c.verb == "print") {
+            // What the screen shows, for acceptance runs to read: a label's text, a button's or
+            // a toggle's caption (with its state), a hidden widget said to be hidden.
+            Scene* scene = engine.ActiveScene();
+            SceneObject* o = scene ? scene->FindObject(c.text) : nullptr;
+            std::string shown;
+            if (!o) shown = "(no object)";
+            else if (const Label* l = o->GetComponent<Label>()) shown = "\"" + l->text + "\"";
+            else if (const Button* b = o->GetComponent<Button>()) shown = "button \"" + b->text + "\"" + (b->IsInteractable() ? "" : " (not taking input)");
+            else if (const Toggle* t = o->GetComponent<Toggle>()) shown = std::string("toggle ") + (t->isOn ? "on" : "off");
+            else shown = "(no label, button or toggle)";
+            if (o && !o->ActiveInHierarchy()) shown += " (hidden)";
+            engine.Log().Info("print " + c.text + ": " + shown);
         } else if (c.verb == "quit") {
             engine.Quit();
         }

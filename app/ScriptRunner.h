@@ -3,8 +3,13 @@
 // per line ('#' starts a comment):
 //   wait 2.5                 wait this many seconds of real (simulated) time
 //   waitlog GO!              wait until a log line containing the text appears
-//   waitscene Race           wait until the named scene is active
+//   waitscene Race           wait until the named scene is active and has run a frame
 //   press Canvas/Pause       click the button or toggle on the object at that path
+//   print Canvas/Menu/Credits  log what the object shows: `print PATH: "5000 cr"` for a label
+//                            (a button's caption, a toggle's on/off; "(hidden)" if not shown)
+//   key Down                 a key as the keyboard or gamepad gives it to the widgets: Up, Down,
+//                            Left, Right move the focus, Enter clicks it, Escape backs out
+//                            (or pauses); logs where the focus is
 //   axis Vertical 1          hold a named axis at a value (until set again)
 //   quit                     end the run
 // Commands run in order; a failing command (no such object) is one log line and the script
@@ -13,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/render/WidgetFocus.h"
 
 namespace racer {
 
@@ -44,6 +51,9 @@ private:
     double waitUntil = -1.0;
     std::vector<std::string> seenLines;  // filled by the log listener (main thread only)
     std::size_t seenCursor = 0;
+    std::string sceneAtLastStep;  // the active scene's name when Step last ran
+    WidgetFocus focus;
+    const class Scene* focusScene = nullptr;  // the scene the focus belongs to
 };
 
 }  // namespace racer

@@ -128,13 +128,24 @@ void WindowInput::HandleEvent(const SDL_Event& e, Engine& engine) {
 
 void WindowInput::HandleKey(const SDL_KeyboardEvent& key, Engine& engine) {
     const bool down = key.type == SDL_KEYDOWN;
+    if (down) {
+        // The arrows drive a car and move a menu's focus: a screen has one or the other.
+        switch (key.keysym.scancode) {
+            case SDL_SCANCODE_UP: MoveFocus(engine, WidgetFocus::Direction::Up); break;
+            case SDL_SCANCODE_DOWN: MoveFocus(engine, WidgetFocus::Direction::Down); break;
+            case SDL_SCANCODE_LEFT: MoveFocus(engine, WidgetFocus::Direction::Left); break;
+            case SDL_SCANCODE_RIGHT: MoveFocus(engine, WidgetFocus::Direction::Right); break;
+            default: break;
+        }
+    }
     for (const KeyBinding& b : kDrivingKeys)
         if (b.code == key.keysym.scancode) {
             keyboard.SetKey(b.key, b.binding, down);
             return;
         }
     if (!down || key.repeat) return;
-    if (key.keysym.scancode == SDL_SCANCODE_ESCAPE) ClickPauseButton(engine);
+    if (key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER) PressFocused(engine);
+    if (key.keysym.scancode == SDL_SCANCODE_ESCAPE && !BackOut(engine)) ClickPauseButton(engine);
     if (key.keysym.scancode == SDL_SCANCODE_F11) window.ToggleFullscreen();
     if (key.keysym.scancode == SDL_SCANCODE_F3) {
         EngineSettings& s = engine.Settings();
@@ -171,6 +182,16 @@ void WindowInput::HandleController(const SDL_Event& e, Engine& engine) {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) gamepad.SetHandbrake(down);
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START && down) ClickPauseButton(engine);
+            if (!down) break;
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_A: PressFocused(engine); break;
+                case SDL_CONTROLLER_BUTTON_B: BackOut(engine); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: MoveFocus(engine, WidgetFocus::Direction::Up); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: MoveFocus(engine, WidgetFocus::Direction::Down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: MoveFocus(engine, WidgetFocus::Direction::Left); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: MoveFocus(engine, WidgetFocus::Direction::Right); break;
+                default: break;
+            }
             break;
         }
         default:
@@ -178,7 +199,22 @@ void WindowInput::HandleController(const SDL_Event& e, Engine& engine) {
     }
 }
 
+void WindowInput::MoveFocus(Engine& engine, WidgetFocus::Direction direction) {
+    if (const Scene* scene = engine.ActiveScene())
+        focus.Move(*scene, UiCanvas::For(window.DrawableSize(), window.SafeArea()), direction);
+}
+
+void WindowInput::PressFocused(Engine& engine) {
+    if (const Scene* scene = engine.ActiveScene()) focus.Press(*scene, UiCanvas::For(window.DrawableSize(), window.SafeArea()));
+}
+
+bool WindowInput::BackOut(Engine& engine) {
+    const Scene* scene = engine.ActiveScene();
+    return scene && focus.Back(*scene);
+}
+
 void WindowInput::PointerPressed(Engine& engine, PointerId id, glm::vec2 pixel) {
+    focus.Clear();  // the pointer took over: no frame left on a button it does not point at
     const Scene* scene = engine.ActiveScene();
     router.SetCanvas(UiCanvas::For(window.DrawableSize(), window.SafeArea()));
     if (scene && router.PointerDown(*scene, id, pixel)) return;
@@ -219,6 +255,7 @@ void WindowInput::ReleaseEverything() {
 
 void WindowInput::SceneChanged() {
     router.Forget();
+    focus.Forget();
     cameraPointerHeld = false;
     pointer.SetPrimaryHeld(false);
 }

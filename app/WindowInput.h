@@ -5,6 +5,8 @@
 // left trigger brakes and reverses, A is the handbrake, Start clicks the pause button), the
 // mouse and every finger on a touch screen (widgets first; a press on no widget holds the
 // primary pointer button for the orbit camera, and its movement feeds the pointer axes).
+// On menus and panels the arrow keys and the d-pad also move the focus between buttons, Enter
+// and A click the focused one, and Escape and B back out (WidgetFocus); Escape pauses a race.
 //
 // HandleEvent takes each SDL event as it comes; BeforeFrame, once per frame before the engine
 // runs it, writes the keyboard, gamepad and pointer sources of the named axes.
@@ -16,6 +18,7 @@
 #include "platform/input/GamepadDriving.h"
 #include "platform/input/KeyboardDriving.h"
 #include "platform/input/PointerAxes.h"
+#include "platform/render/WidgetFocus.h"
 #include "platform/render/WidgetInput.h"
 
 namespace racer {
@@ -52,11 +55,15 @@ private:
     void PointerMoved(PointerId pointer, glm::vec2 pixel, glm::vec2 windowDelta);
     void PointerLifted(PointerId pointer, glm::vec2 pixel);
     void ClickPauseButton(Engine& engine);
+    void MoveFocus(Engine& engine, WidgetFocus::Direction direction);
+    void PressFocused(Engine& engine);
+    bool BackOut(Engine& engine);
     void ReleaseEverything();
 
     Window& window;
     Logger& log;
     WidgetPointerRouter router;
+    WidgetFocus focus;
     KeyboardDriving keyboard;
     GamepadDriving gamepad;
     PointerAxes pointer;

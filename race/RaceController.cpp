@@ -13,6 +13,7 @@
 #include "state/SavedStateKeys.h"
 #include "state/TimeStrings.h"
 #include "vehicles/CarController.h"
+#include "vehicles/CarNumber.h"
 #include "vehicles/CarPropEngine.h"
 
 namespace racer {
@@ -52,6 +53,18 @@ void RaceController::OnFirstInit() {
         Log("RaceController: stored \"ActiveCar\" " + std::to_string(activeCar) + " names no entry of playerCars (" +
             std::to_string(playerCars.size()) + " templates); racing car index 0");
         activeCar = 0;
+    }
+
+    // Only a damaged store names a car the player does not own (the showroom stores owned cars
+    // only); racing it would give a car never bought. Car number 1 is owned without a key.
+    if (activeCar > 0 && activeCar < static_cast<int>(playerCars.size()) && playerCars[static_cast<std::size_t>(activeCar)]) {
+        const CarNumber* number = playerCars[static_cast<std::size_t>(activeCar)]->GetComponent<CarNumber>();
+        if (number && number->carNumber != kFirstOwnedCarNumber &&
+            SavedState().GetInt(OwnedCarNumberKey(number->carNumber)) == 0) {
+            Log("RaceController: stored \"ActiveCar\" " + std::to_string(activeCar) + " is car number " +
+                std::to_string(number->carNumber) + ", which is not owned; racing car index 0");
+            activeCar = 0;
+        }
     }
 
     bestLapTime = SavedState().GetFloat(BestLapTimeKey(currentLevel));

@@ -4,9 +4,11 @@
 #include "platform/physics/PhysicsWheel.h"
 #include "platform/effects/WheelEffects.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "vehicles/AICar.h"
 #include "vehicles/Autopilot.h"
 #include "vehicles/BasicWheelCar.h"
 #include "vehicles/CarController.h"
+#include "vehicles/CarNumber.h"
 #include "vehicles/CarUserControl.h"
 #include "vehicles/CarWheel.h"
 #include "vehicles/GeneralRotation.h"
@@ -54,6 +56,28 @@ void RegisterVehicleComponents(ComponentRegistry& r) {
         .Field("t_CenterOfMass", &BasicWheelCar::t_CenterOfMass)
         .Field("wheelMesh", &BasicWheelCar::wheelMesh)
         .Field("physicsWheels", &BasicWheelCar::physicsWheels);
+
+    r.Register<AICar>("AICar")
+        .Field("pathGroup", &AICar::pathGroup)
+        .Field("pathGroup2", &AICar::pathGroup2)
+        .Field("distFromPath", &AICar::distFromPath)
+        .Field("maxTorque", &AICar::maxTorque)
+        .Field("topSpeed", &AICar::topSpeed)
+        .Field("breakLights", &AICar::breakLights)
+        .Field("breakForce", &AICar::breakForce)
+        .Field("physicsWheels", &AICar::physicsWheels)
+        .Field("tireMesh", &AICar::tireMesh)
+        .Field("m_CentreOfMassOffset", &AICar::m_CentreOfMassOffset)
+        .Field("m_Downforce", &AICar::m_Downforce);
+    r.Register<CarNumber>("CarNumber").Field("carNumber", &CarNumber::carNumber);
+    r.Register<Car>("Car")
+        .Field("physicsWheels", &Car::physicsWheels)
+        .Field("tireMesh", &Car::tireMesh)
+        .Field("centerOfMass", &Car::centerOfMass)
+        .Field("maxTorque", &Car::maxTorque)
+        .Field("topSpeed", &Car::topSpeed)
+        .Field("breakForce", &Car::breakForce)
+        .Field("sterringControl", &Car::sterringControl);
 
     r.Register<Autopilot>("Autopilot")
         .Field("carTag", &Autopilot::carTag)

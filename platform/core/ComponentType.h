@@ -227,9 +227,15 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static void Remap(T*& v, const ObjectRemap& m);  // in SceneObject.h
 };
 
+/// Fills `out` with the direct children, in order, of the object a { "childrenOf": path }
+/// list names; false with `e` set if the source is not such a list or names no object.
+bool LoadChildrenOf(std::vector<SceneObject*>& out, const FieldSource& s, std::string& e);
+
 template <typename T>
 struct FieldTraits<std::vector<T>> {
     static bool Load(std::vector<T>& v, const FieldSource& s, std::string& e) {
+        if constexpr (std::is_same_v<T, SceneObject*>)
+            if (s.IsObject()) return LoadChildrenOf(v, s, e);
         if (!s.IsArray()) { e = "expected an array"; return false; }
         v.clear();
         v.resize(s.Size());

@@ -144,3 +144,23 @@ RACER_SEND(SendCollisionEnd, OnCollisionEnd)
 #undef RACER_SEND
 
 }  // namespace racer
+
+namespace racer {
+
+bool LoadChildrenOf(std::vector<SceneObject*>& out, const FieldSource& s, std::string& e) {
+    const FieldSource* path = s.Get("childrenOf");
+    if (!path || !path->IsString()) {
+        e = "expected an array or { \"childrenOf\": path }";
+        return false;
+    }
+    SceneObject* parent = s.ResolveObject(path->AsString());
+    if (!parent) {
+        e = "no object at path \"" + path->AsString() + "\"";
+        return false;
+    }
+    out.clear();
+    for (const auto& child : parent->Children()) out.push_back(child.get());
+    return true;
+}
+
+}  // namespace racer

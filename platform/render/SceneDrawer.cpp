@@ -109,7 +109,9 @@ void SceneDrawer::Collect(const Scene& drawn, glm::ivec2 framebufferPixels) {
     for (const auto& root : drawn.Roots()) CollectObject(*root, identity);
     if (!cameraFound) FallbackCamera(drawn);
 
-    if (!sceneryPlaced) PlaceScenery(drawn);
+    // Trees follow the circuits shown: placed again when another one is switched on (the
+    // circuit selection's previews), never while the same ones stay.
+    if (!sceneryPlaced || drawn.FindWithTag("PlayerPath") != sceneryPath) PlaceScenery(drawn);
     AddTrees();
     AddEffects(drawn);
 }
@@ -283,6 +285,7 @@ MeshHandle SceneDrawer::Shape(const MeshRenderer& mr) {
 
 void SceneDrawer::PlaceScenery(const Scene& drawn) {
     sceneryPlaced = true;
+    sceneryPath = drawn.FindWithTag("PlayerPath");
     trees.clear();
     found.clear();
     drawn.FindAllWithTag("PlayerPath", found);

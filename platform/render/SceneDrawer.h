@@ -136,6 +136,7 @@ private:
     std::vector<SceneObject*> found;  // reused by the scenery search
     std::vector<Vec3> nodes;
     bool sceneryPlaced = false;
+    const SceneObject* sceneryPath = nullptr;  // the first circuit path shown when trees were placed
     bool cameraFound = false;
     bool warnedQuality = false;
     int quality = 2;

@@ -165,6 +165,20 @@ void WidgetDrawer::DrawButton(const Button& button, const ScreenRect& box, float
         background = glm::vec4(glm::vec3(background) * kPressedDarken, std::min(1.0f, background.a + 0.2f));
     overlay.DrawRect(box, Faded(background, a));
     DrawCaption(button.text, box, background, a, scale);
+    if (button.focused && clickable) DrawFocusRing(box, alpha, scale);
+}
+
+void WidgetDrawer::DrawFocusRing(const ScreenRect& box, float alpha, float scale) {
+    // A bright frame just outside the widget: clear on any background, never hiding the caption.
+    const float w = std::max(3.0f * scale, 2.0f);
+    const float gap = std::max(3.0f * scale, 1.0f);
+    const glm::vec2 at = box.position - glm::vec2(gap + w);
+    const glm::vec2 size = box.size + glm::vec2(2.0f * (gap + w));
+    const glm::vec4 c = Faded(kLightText, alpha);
+    overlay.DrawRect(ScreenRect{at, glm::vec2(size.x, w)}, c);
+    overlay.DrawRect(ScreenRect{at + glm::vec2(0.0f, size.y - w), glm::vec2(size.x, w)}, c);
+    overlay.DrawRect(ScreenRect{at, glm::vec2(w, size.y)}, c);
+    overlay.DrawRect(ScreenRect{at + glm::vec2(size.x - w, 0.0f), glm::vec2(w, size.y)}, c);
 }
 
 void WidgetDrawer::DrawToggle(const Toggle& toggle, const ScreenRect& box, float alpha, float scale) {
@@ -184,6 +198,7 @@ void WidgetDrawer::DrawToggle(const Toggle& toggle, const ScreenRect& box, float
         if (toggle.isOn)
             overlay.DrawRect(ScreenRect{boxAt + glm::vec2(side * 0.26f), glm::vec2(side * 0.48f)}, Faded(kAccent, a));
     }
+    if (toggle.focused && toggle.IsInteractable()) DrawFocusRing(box, alpha, scale);
     if (toggle.text.empty()) return;
     TextStyle style;
     style.align = TextAlign::Left;

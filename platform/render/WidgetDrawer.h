@@ -2,7 +2,8 @@
 // Draws a scene's widgets over the 3D frame with the 2D overlay, in scene order, laid out on
 // the canvas of the framebuffer (see WidgetLayout.h): labels with their colour tags, images
 // (solid, from pixels, round, or as the steering wheel when a PointerControl turns them),
-// buttons with their caption and held state, toggles, sliders. Group opacity multiplies into
+// buttons with their caption and held state, toggles, sliders; the keyboard and gamepad focus as
+// a bright frame round its widget. Group opacity multiplies into
 // everything below it; a button that cannot be clicked is drawn faded.
 //
 // Images given pixels are uploaded once per `pixelsVersion` and kept until the scene changes.
@@ -35,6 +36,7 @@ private:
     void DrawButton(const Button& button, const ScreenRect& box, float alpha, float scale);
     void DrawToggle(const Toggle& toggle, const ScreenRect& box, float alpha, float scale);
     void DrawSlider(const Slider& slider, const ScreenRect& box, float alpha);
+    void DrawFocusRing(const ScreenRect& box, float alpha, float scale);
     void DrawCaption(std::string_view text, const ScreenRect& box, glm::vec4 background, float alpha, float scale);
 
     struct Uploaded {

@@ -112,26 +112,37 @@ public:
                 std::string error;
                 if (!(*gen)(obj, params, context, error)) return Fail(where + ": generate", error);
             }
-            if (o.contains("components")) {
-                const Json& comps = o["components"];
-                if (!comps.is_array()) return Fail(where + ": components", "expected an array");
-                for (const Json& c : comps) {
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                        return Fail(where, "a component without a \"type\"");
-                    const std::string typeName = c["type"].get<std::string>();
-                    const ComponentType* type = registry.FindType(typeName);
-                    auto comp = registry.Create(typeName);
-                    if (!type || !comp) return Fail(where, "unknown component \"" + typeName + "\"");
-                    if (c.contains("enabled")) {
-                        if (!c["enabled"].is_boolean())
-                            return Fail(where + ": component " + typeName + ": field enabled", "expected true or false");
-                        comp->SetEnabled(c["enabled"].get<bool>());
-                    }
-                    Component& added = obj.AdoptComponent(std::move(comp), *type);
-                    pending.push_back(PendingComponent{&added, &c, &obj});
-                }
+            if (o.contains("components") && !AddComponents(obj, o["components"], where)) return false;
+            if (o.contains("eachChild")) {
+                // Components for every object a generator made below this one (a car list's
+                // cars), so they need not be listed car by car.
+                const Json& each = o["eachChild"];
+                if (!each.is_object() || !each.contains("components"))
+                    return Fail(where + ": eachChild", "expected an object with \"components\"");
+                for (const auto& child : obj.Children())
+                    if (!AddComponents(*child, each["components"], "object " + child->Path())) return false;
             }
             if (o.contains("children") && !CreateObjects(scene, o["children"], &obj)) return false;
+        }
+        return true;
+    }
+
+    bool AddComponents(SceneObject& obj, const Json& comps, const std::string& where) {
+        if (!comps.is_array()) return Fail(where + ": components", "expected an array");
+        for (const Json& c : comps) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                return Fail(where, "a component without a \"type\"");
+            const std::string typeName = c["type"].get<std::string>();
+            const ComponentType* type = registry.FindType(typeName);
+            auto comp = registry.Create(typeName);
+            if (!type || !comp) return Fail(where, "unknown component \"" + typeName + "\"");
+            if (c.contains("enabled")) {
+                if (!c["enabled"].is_boolean())
+                    return Fail(where + ": component " + typeName + ": field enabled", "expected true or false");
+                comp->SetEnabled(c["enabled"].get<bool>());
+            }
+            Component& added = obj.AdoptComponent(std::move(comp), *type);
+            pending.push_back(PendingComponent{&added, &c, &obj});
         }
         return true;
     }

@@ -10,7 +10,10 @@
 //                                      "playerCar": "Cars/Car1" } ],
 //                    "children": [ ... ] } ] }
 // References name objects by slash path from the scene root; a component reference names the
-// object that carries it. A load that fails (unknown component or field, a missing reference,
+// object that carries it. A list of objects may also be written { "childrenOf": "PlayerCars" }:
+// the direct children of that object in order (the cars a car list generated). An object's
+// "eachChild": { "components": [ ... ] } adds those components to every object its generator
+// made below it. A load that fails (unknown component or field, a missing reference,
 // a field of the wrong type) leaves nothing half built and logs one line naming file, object
 // and field.
 #include <memory>

@@ -98,13 +98,16 @@ void RegisterUiComponents(ComponentRegistry& r) {
     WidgetFields<Button>(r.Register<Button>("Button"))
         .Field("interactable", &Button::interactable)
         .Field("text", &Button::text)
-        .Field("onClick", &Button::onClick);
+        .Field("onClick", &Button::onClick)
+        .Field("cancel", &Button::cancel)
+        .Field("navigable", &Button::navigable);
     WidgetFields<Toggle>(r.Register<Toggle>("Toggle"))
         .Field("isOn", &Toggle::isOn)
         .Field("interactable", &Toggle::interactable)
         .Field("text", &Toggle::text)
         .Field("group", &Toggle::group)
-        .Field("onValueChanged", &Toggle::onValueChanged);
+        .Field("onValueChanged", &Toggle::onValueChanged)
+        .Field("navigable", &Toggle::navigable);
     WidgetFields<Slider>(r.Register<Slider>("Slider"))
         .Field("value", &Slider::value)
         .Field("minValue", &Slider::minValue)

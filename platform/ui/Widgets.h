@@ -115,6 +115,14 @@ public:
     std::function<void()> onClickCode;
     /// Held state, for pedals and arrow buttons: true while a pointer presses it.
     bool pressed = false;
+    /// Backs out of its screen: Escape and a gamepad's B click the first shown one that takes
+    /// input (a panel's Close, Back or No).
+    bool cancel = false;
+    /// Keyboard and gamepad focus may land on it (a button with scene actions); false for
+    /// buttons with keys of their own (the race's pause button).
+    bool navigable = true;
+    /// Drawn as focused: set by the keyboard and gamepad focus, never by game code.
+    bool focused = false;
 
     /// A click as the front end or a script delivers it; does nothing if not interactable
     /// (here or in an enclosing group).
@@ -132,6 +140,8 @@ public:
     std::string text;
     SceneObject* group = nullptr;       ///< toggles sharing a group object act as radio buttons
     std::vector<UiAction> onValueChanged;
+    bool navigable = true;  ///< keyboard and gamepad focus may land on it
+    bool focused = false;   ///< drawn as focused (set by the keyboard and gamepad focus)
 
     void SetIsOnWithoutNotify(bool value);
     /// As a player's click: flips (radio toggles only switch on) and calls the handlers.

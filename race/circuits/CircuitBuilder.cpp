@@ -161,13 +161,15 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
 
     if (options.opponentCar) {
         SceneObject& opponents = road.CreateChild("Opponents");
-        for (size_t i = 0; i < layout.opponentGrid.size(); ++i) {
+        const size_t count = std::min(layout.opponentGrid.size(), static_cast<size_t>(std::max(options.opponentCount, 0)));
+        for (size_t i = 0; i < count; ++i) {
             SceneObject& car = PlaceObject(opponents, "Opponent" + std::to_string(i + 1), layout.opponentGrid[i]);
             CarBuildOptions carOptions;
             carOptions.role = CarRole::Enemy;
             carOptions.path = built.opponentPath;
             carOptions.meshSink = sink;
             carOptions.paint = &kOpponentPaint[i % kOpponentPaint.size()];
+            carOptions.driving = options.opponentsDriving;
             BuiltCar builtCar;
             if (!BuildCar(car, *options.opponentCar, carOptions, builtCar, error)) return false;
             car.AddComponent<AIPositionController>();
@@ -212,6 +214,21 @@ void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink) {
                     opponent->engine->maxSpeed = static_cast<float>(pace->AsNumber());
                 }
                 options.opponentCar = &*opponent;
+            }
+            if (const FieldSource* count = params.Get("opponentCount")) {
+                if (!count->IsNumber() || count->AsNumber() < 1 || count->AsNumber() > 5 ||
+                    count->AsNumber() != static_cast<int>(count->AsNumber())) {
+                    error = "Circuit \"opponentCount\" must be a whole number 1..5";
+                    return false;
+                }
+                options.opponentCount = static_cast<int>(count->AsNumber());
+            }
+            if (const FieldSource* driving = params.Get("opponentsDriving")) {
+                if (!driving->IsBool()) {
+                    error = "Circuit \"opponentsDriving\" must be true or false";
+                    return false;
+                }
+                options.opponentsDriving = driving->AsBool();
             }
             std::optional<CircuitLayout> layout = ReadCircuitFile(ctx.dataDir + "/" + file->AsString(), error);
             if (!layout) return false;

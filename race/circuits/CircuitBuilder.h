@@ -37,7 +37,9 @@ class ComponentRegistry;
 inline constexpr int kCircuitTriggerLayer = 2;
 
 struct CircuitBuildOptions {
-    const CarSpec* opponentCar = nullptr;  ///< when set, five opponents are built on the grid (not owned)
+    const CarSpec* opponentCar = nullptr;  ///< when set, opponents are built on the grid (not owned)
+    int opponentCount = 5;                 ///< how many, 1..5 (the first places of the grid)
+    bool opponentsDriving = false;         ///< opponents drive from the start (scenery outside a race)
     MeshSink meshSink;                     ///< optional looks
     /// "Circuit" as overlapping trigger boxes instead of one trigger mesh. Boxes report a
     /// contact end at every boundary between two of them, which the drivers read as leaving
@@ -65,7 +67,8 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
 ///   { "name": "Road1", "generate": { "type": "Circuit", "file": "circuits/easy.json",
 ///                                     "opponents": "cars/opponent.json", "circuitVolumes": "sheet" } }
 /// "opponents" is optional; "opponentMaxSpeed" (optional, opponent speed units) replaces that car's
-/// maxSpeed on this circuit; "circuitVolumes" is "sheet" (default) or "boxes".
+/// maxSpeed on this circuit; "opponentCount" (1..5, default 5) and "opponentsDriving" (default false:
+/// the race releases them) suit scenery cars; "circuitVolumes" is "sheet" (default) or "boxes".
 void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink = {});
 
 }  // namespace racer

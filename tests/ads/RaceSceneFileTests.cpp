@@ -83,6 +83,7 @@ TEST(ShippedRaceScene, LoadsAndSetsUpTheChosenCircuitWithItsCarAndFiveOpponents)
     ShippedRaceScene r;
     r.f.store.SetInt(kLevelChosen, 2);
     r.f.store.SetInt(kActiveCar, 4);
+    r.f.store.SetInt(OwnedCarNumberKey(5), 1);  // bought: the race gives only an owned car
     ASSERT_TRUE(r.Load()) << ::testing::PrintToString(r.f.log.Lines());
     r.f.engine.RunFrame();  // the start steps
 

@@ -6,6 +6,7 @@
 #include "state/SavedStateKeys.h"
 #include "state/TimeStrings.h"
 #include "tests/race/RaceSceneFixture.h"
+#include "vehicles/CarNumber.h"
 
 namespace racer {
 namespace {
@@ -315,6 +316,33 @@ TEST(RaceEnd, WonOnlyInFirstPlaceAndTheRecordDoesNotDependOnThePlace) {
         r.race->EndRace();
         EXPECT_EQ(r.race->raceWon, place == 1);
         EXPECT_FLOAT_EQ(r.f.store.GetFloat(BestRaceTimeKey(1)), 100.0f) << "place " << place;
+    }
+}
+
+}  // namespace
+}  // namespace racer
+
+namespace racer {
+namespace {
+
+// Only a damaged store names a car not owned; the race then gives the car every player owns.
+TEST(RaceSetUp, AnActiveCarThatIsNotOwnedRacesCarZero) {
+    struct Case {
+        const char* name;
+        int ownedKey;  // "OwnedCarNumber2": -1 absent
+        const char* raced;
+    } cases[] = {{"no key", -1, "CarA"}, {"key 0", 0, "CarA"}, {"owned", 1, "CarB"}};
+    for (const Case& c : cases) {
+        RaceSceneFixture r;
+        for (size_t i = 0; i < r.carTemplates.size(); ++i)
+            r.carTemplates[i]->AddComponent<CarNumber>().carNumber = static_cast<int>(i) + 1;
+        r.f.store.SetInt(kActiveCar, 1);
+        if (c.ownedKey >= 0) r.f.store.SetInt(OwnedCarNumberKey(2), c.ownedKey);
+        r.Begin();
+        ASSERT_NE(r.car, nullptr) << c.name;
+        EXPECT_EQ(r.car->Name(), c.raced) << c.name;
+        EXPECT_EQ(r.race->activeCar, std::string(c.raced) == "CarA" ? 0 : 1) << c.name;
+        EXPECT_EQ(LinesContaining(r.f.log, "which is not owned"), std::string(c.raced) == "CarA" ? 1 : 0) << c.name;
     }
 }
 

@@ -9,7 +9,9 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/PhysicsWheel.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "vehicles/AICar.h"
 #include "vehicles/CarController.h"
+#include "vehicles/CarNumber.h"
 #include "vehicles/CarPropEngine.h"
 #include "vehicles/CarUserControl.h"
 #include "vehicles/GeneralRotation.h"
@@ -51,9 +53,33 @@ float WheelRestDrop(const WheelSpec& wheel, float carMass) {
     return wheel.suspensionDistance - std::min(compression, wheel.suspensionDistance);
 }
 
+namespace {
+
+// Looks only: the showroom's cars stand still on their turntable, nothing to simulate.
+void BuildDisplayCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built) {
+    const Vec3 paint = options.paint ? *options.paint : carSpec.paint;
+    SceneObject& looks = car.CreateChild("Body");
+    Attach(options.meshSink, looks, BodyMesh(carSpec.body, paint));
+    for (int i = 0; i < 4; ++i) {
+        const WheelSpec& w = carSpec.wheels[i];
+        SceneObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
+        visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
+        MeshData mesh;
+        AppendWheel(mesh, w.radius, w.width, 12, {0.08f, 0.08f, 0.09f, 1.0f}, {0.7f, 0.7f, 0.72f, 1.0f});
+        Attach(options.meshSink, visible, std::move(mesh));
+        built.wheelMeshes[i] = &visible;
+    }
+}
+
+}  // namespace
+
 bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built, std::string& error) {
+    if (options.role == CarRole::Display) {
+        BuildDisplayCar(car, carSpec, options, built);
+        return true;
+    }
     const bool player = options.role == CarRole::Player;
-    car.SetTag(player ? "Player" : "Enemy");
+    if (player || options.role == CarRole::Enemy) car.SetTag(player ? "Player" : "Enemy");
     const Vec3 paint = options.paint ? *options.paint : carSpec.paint;
 
     // The body and its box sit on the car object itself: contact hooks go to the objects of
@@ -100,7 +126,7 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
         MeshData mesh;
         AppendWheel(mesh, w.radius, w.width, 12, {0.08f, 0.08f, 0.09f, 1.0f}, {0.7f, 0.7f, 0.72f, 1.0f});
         Attach(options.meshSink, visible, std::move(mesh));
-        if (!player) visible.AddComponent<GeneralRotation>();
+        if (options.role == CarRole::Enemy) visible.AddComponent<GeneralRotation>();
         built.wheelMeshes[i] = &visible;
     }
 
@@ -120,6 +146,28 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
         target.SetTag("Target");
         target.SetLocalPosition(carSpec.cameraTarget);
         built.target = &target;
+    }
+
+    if (options.role == CarRole::Waypoint || options.role == CarRole::Direct) {
+        if (options.role == CarRole::Waypoint) {
+            AICar& ai = car.AddComponent<AICar>();
+            ai.pathGroup = options.path;
+            ai.pathGroup2 = options.path;
+            ai.physicsWheels = built.wheels;
+            ai.tireMesh = built.wheelMeshes;
+            ai.breakLights = built.brakeLights[0];
+            ai.m_CentreOfMassOffset = carSpec.body.centreOfMass;
+            if (options.maxTorque > 0.0f) ai.maxTorque = options.maxTorque;
+            if (options.topSpeed > 0.0f) ai.topSpeed = options.topSpeed;
+        } else {
+            Car& direct = car.AddComponent<Car>();
+            direct.physicsWheels = built.wheels;
+            direct.tireMesh = built.wheelMeshes;
+            direct.centerOfMass = carSpec.body.centreOfMass.y;
+            if (options.maxTorque > 0.0f) direct.maxTorque = options.maxTorque;
+            if (options.topSpeed > 0.0f) direct.topSpeed = options.topSpeed;
+        }
+        return true;
     }
 
     if (player) {
@@ -177,11 +225,95 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
         engine.frontSideSensorPosition = f.frontSideSensorPosition;
         engine.frontSensorAngle = f.frontSensorAngle;
         engine.layerMask = f.layerMask;
+        engine.controlsEnabled = options.driving;
     }
     return true;
 }
 
+bool BuildCarList(SceneObject& parent, const std::string& dataDir, const CarBuildOptions& options,
+                  const std::function<void(SceneObject&, const CarSpec&)>& each, std::string& error) {
+    // LoadCarList logs its own line; the caller's message names the scene and object.
+    Logger capture;
+    capture.SetEchoToStderr(false);
+    capture.BeginCapture();
+    std::optional<std::vector<CarSpec>> cars = LoadCarList(dataDir, capture);
+    if (!cars) {
+        const std::vector<std::string> lines = capture.Lines();
+        error = lines.empty() ? "cannot read the car list" : lines.back();
+        return false;
+    }
+    for (const CarSpec& spec : *cars) {
+        SceneObject& car = parent.CreateChild(spec.displayName);
+        BuiltCar built;
+        if (!BuildCar(car, spec, options, built, error)) return false;
+        car.AddComponent<CarNumber>().carNumber = spec.carNumber;
+        if (each) each(car, spec);
+    }
+    return true;
+}
+
+namespace {
+
+// The generators' common parameters: role, path, paint, driving, maxTorque, topSpeed.
+bool ReadCarOptions(const FieldSource& params, CarBuildOptions& options, Vec3& paint, std::string& error) {
+    if (const FieldSource* role = params.Get("role")) {
+        const std::string r = role->IsString() ? role->AsString() : "";
+        if (r == "Player") options.role = CarRole::Player;
+        else if (r == "Enemy") options.role = CarRole::Enemy;
+        else if (r == "Waypoint") options.role = CarRole::Waypoint;
+        else if (r == "Direct") options.role = CarRole::Direct;
+        else if (r == "Display") options.role = CarRole::Display;
+        else {
+            error = "Car \"role\" must be \"Player\", \"Enemy\", \"Waypoint\", \"Direct\" or \"Display\"";
+            return false;
+        }
+    }
+    if (const FieldSource* driving = params.Get("driving")) {
+        if (!driving->IsBool()) {
+            error = "Car \"driving\" must be true or false";
+            return false;
+        }
+        options.driving = driving->AsBool();
+    }
+    for (const char* key : {"maxTorque", "topSpeed"}) {
+        if (const FieldSource* v = params.Get(key)) {
+            if (!v->IsNumber() || !(v->AsNumber() > 0.0)) {
+                error = std::string("Car \"") + key + "\" must be a number above 0";
+                return false;
+            }
+            (std::string_view(key) == "maxTorque" ? options.maxTorque : options.topSpeed) = static_cast<float>(v->AsNumber());
+        }
+    }
+    if (const FieldSource* path = params.Get("path")) {
+        options.path = path->IsString() ? path->ResolveObject(path->AsString()) : nullptr;
+        if (!options.path) {
+            error = "Car \"path\" names no object";
+            return false;
+        }
+    }
+    if (const FieldSource* p = params.Get("paint")) {
+        if (!p->IsArray() || p->Size() != 3 || !p->At(0).IsNumber() || !p->At(1).IsNumber() || !p->At(2).IsNumber()) {
+            error = "Car \"paint\" must be [r, g, b]";
+            return false;
+        }
+        paint = Vec3(static_cast<float>(p->At(0).AsNumber()), static_cast<float>(p->At(1).AsNumber()),
+                     static_cast<float>(p->At(2).AsNumber()));
+        options.paint = &paint;
+    }
+    return true;
+}
+
+}  // namespace
+
 void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink) {
+    registry.RegisterGenerator(
+        "CarList", [meshSink](SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
+            CarBuildOptions options;
+            options.meshSink = meshSink;
+            Vec3 paint;
+            if (!ReadCarOptions(params, options, paint, error)) return false;
+            return BuildCarList(target, ctx.dataDir, options, {}, error);
+        });
     registry.RegisterGenerator(
         "Car", [meshSink](SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
             const FieldSource* file = params.Get("file");
@@ -191,31 +323,8 @@ void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink) {
             }
             CarBuildOptions options;
             options.meshSink = meshSink;
-            if (const FieldSource* role = params.Get("role")) {
-                const std::string r = role->IsString() ? role->AsString() : "";
-                if (r != "Player" && r != "Enemy") {
-                    error = "Car \"role\" must be \"Player\" or \"Enemy\"";
-                    return false;
-                }
-                options.role = r == "Player" ? CarRole::Player : CarRole::Enemy;
-            }
-            if (const FieldSource* path = params.Get("path")) {
-                options.path = path->IsString() ? path->ResolveObject(path->AsString()) : nullptr;
-                if (!options.path) {
-                    error = "Car \"path\" names no object";
-                    return false;
-                }
-            }
             Vec3 paint;
-            if (const FieldSource* p = params.Get("paint")) {
-                if (!p->IsArray() || p->Size() != 3 || !p->At(0).IsNumber() || !p->At(1).IsNumber() || !p->At(2).IsNumber()) {
-                    error = "Car \"paint\" must be [r, g, b]";
-                    return false;
-                }
-                paint = Vec3(static_cast<float>(p->At(0).AsNumber()), static_cast<float>(p->At(1).AsNumber()),
-                             static_cast<float>(p->At(2).AsNumber()));
-                options.paint = &paint;
-            }
+            if (!ReadCarOptions(params, options, paint, error)) return false;
             std::optional<CarSpec> carSpec = ReadCarFile(ctx.dataDir + "/" + file->AsString(), error);
             if (!carSpec) return false;
             BuiltCar built;

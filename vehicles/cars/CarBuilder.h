@@ -27,13 +27,19 @@ class PhysicsWheel;
 /// when empty, objects are built without looks (tests, headless tools).
 using MeshSink = std::function<void(SceneObject& object, MeshData mesh)>;
 
-enum class CarRole { Player, Enemy };
+/// Player: CarController and CarUserControl. Enemy: CarPropEngine. Waypoint: AICar following
+/// `path` (its first waypoint group). Direct: Car, driven straight from the input axes.
+/// Display: looks only (body and visible wheels, no physics), for the showroom.
+enum class CarRole { Player, Enemy, Waypoint, Direct, Display };
 
 struct CarBuildOptions {
     CarRole role = CarRole::Player;
     SceneObject* path = nullptr;  ///< an opponent's node path object (CarPropEngine::path); may be null
     MeshSink meshSink;           ///< optional looks
     const Vec3* paint = nullptr; ///< body colour instead of the file's (not owned; may be null)
+    bool driving = false;        ///< Enemy: controlsEnabled from the start (cars outside a race)
+    float maxTorque = 0.0f;      ///< Waypoint, Direct: N·m per wheel; 0 keeps the component's default
+    float topSpeed = 0.0f;       ///< Waypoint, Direct: speed-estimate units; 0 keeps the default
 };
 
 /// What BuildCar made; pointers into the scene (not owned).
@@ -57,8 +63,20 @@ float WheelRestDrop(const WheelSpec& wheel, float carMass);
 
 /// Registers the scene-file generator "Car":
 ///   { "generate": { "type": "Car", "file": "cars/comet.json", "role": "Player" } }
-/// "role" is "Player" (default) or "Enemy"; an "Enemy" may name its node path object with
-/// "path": "Road1/OpponentPath".
+/// "role" is "Player" (default), "Enemy", "Waypoint", "Direct" or "Display"; an "Enemy" or a
+/// "Waypoint" car may name its node path object with "path": "Road1/OpponentPath"; "driving":
+/// true lets an "Enemy" drive from the start. A "Waypoint" or "Direct" car drives the showroom
+/// car file's body and wheels with its own figures, "maxTorque" and "topSpeed" (optional).
+///
+/// And "CarList": one child per car of cars/cars.json, in car-index order, named by its display
+/// name and built as "Car" builds it ("role" as above; the list holds showroom cars):
+///   { "name": "PlayerCars", "generate": { "type": "CarList", "role": "Player" } }
+/// The race scene's templates and the showroom read this one list, so they cannot drift apart.
 void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink = {});
+
+/// Builds every car of the data folder's car list below `parent` (see "CarList"), calling
+/// `each` on every car made (it may add components); false with `error` set on failure.
+bool BuildCarList(SceneObject& parent, const std::string& dataDir, const CarBuildOptions& options,
+                  const std::function<void(SceneObject&, const CarSpec&)>& each, std::string& error);
 
 }  // namespace racer

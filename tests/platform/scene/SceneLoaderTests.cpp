@@ -65,6 +65,32 @@ TEST(SceneLoader, BuildsObjectsComponentsAndReferencesByPath) {
     EXPECT_TRUE(laps->awoke);
 }
 
+// A generated list (three made below "Cars") carries the same components on each of its
+// objects, and a field can name them all, in order, without listing them.
+TEST(SceneLoader, EachChildComponentsAndChildrenOfLists) {
+    Fixture f;
+    f.registry.RegisterGenerator("Three", [](SceneObject& target, const FieldSource&, const SceneBuildContext&, std::string&) {
+        for (const char* name : {"A", "B", "C"}) target.CreateChild(name);
+        return true;
+    });
+    auto scene = f.Load(R"({"objects": [
+        {"name": "Cars", "generate": {"type": "Three"}, "eachChild": {"components": [{"type": "Laps", "laps": 7}]}},
+        {"name": "Race", "components": [{"type": "Laps", "nodes": {"childrenOf": "Cars"}}]}]})");
+    ASSERT_NE(scene, nullptr) << f.log.Lines().back();
+    const auto& nodes = scene->FindObject("Race")->GetComponent<Laps>()->nodes;
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0]->Name(), "A");
+    EXPECT_EQ(nodes[2]->Name(), "C");
+    for (const SceneObject* n : nodes) {
+        ASSERT_NE(n->GetComponent<Laps>(), nullptr) << n->Name();
+        EXPECT_EQ(n->GetComponent<Laps>()->laps, 7);
+    }
+    for (const char* bad : {R"({"objects": [{"name": "R", "components": [{"type": "Laps", "nodes": {"childrenOf": "Nope"}}]}]})",
+                            R"({"objects": [{"name": "R", "components": [{"type": "Laps", "nodes": {"of": "R"}}]}]})",
+                            R"({"objects": [{"name": "R", "eachChild": []}]})"})
+        EXPECT_EQ(f.Load(bad), nullptr) << bad;
+}
+
 struct BadCase {
     const char* what;
     const char* json;
