@@ -103,6 +103,7 @@ void InterstitialScreen::Build(Scene& scene) {
     close.text = "X";
     close.color = Vec4(0.15f, 0.15f, 0.18f, 0.9f);
     close.onClickCode = [this] { Close(); };
+    close.cancel = true;  // Escape and a gamepad's B close it too, once it is shown
     root->SetActive(false);
 }
 

@@ -34,8 +34,9 @@ bool TakesFocus(const WidgetVisit& v) {
 
 void WidgetFocus::Collect(const Scene& scene, const UiCanvas& canvas) {
     candidates.clear();
-    VisitWidgets(scene, canvas, [this](const WidgetVisit& v) {
-        if (TakesFocus(v)) candidates.push_back(Candidate{&v.widget, v.rect.Centre()});
+    // While an advertisement covers the screen, only its own widgets may take the focus.
+    VisitWidgets(scene, canvas, [this, &scene](const WidgetVisit& v) {
+        if (TakesFocus(v) && scene.TakesInput(v.widget.Object())) candidates.push_back(Candidate{&v.widget, v.rect.Centre()});
     });
 }
 
@@ -121,7 +122,7 @@ bool WidgetFocus::Back(const Scene& scene) {
     buttons.clear();
     scene.FindAll(buttons);
     for (Button* b : buttons)
-        if (b->cancel && b->IsInteractable() && EffectiveAlpha(b->Object()) > 0.0f) {
+        if (b->cancel && b->IsInteractable() && EffectiveAlpha(b->Object()) > 0.0f && scene.TakesInput(b->Object())) {
             b->Click();
             return true;
         }

@@ -98,8 +98,9 @@ TEST(Advertising, WithBothNetworksServedTheLoadingAdvertisementIsClosedByTheScri
                             "HandleAdOpened event received", "Interstitial/Close is hidden or not taking input",
                             "HandleAdClosed event received", "Cargando Menú Principal...",
                             "Carga de Menú principal en proceso..."});
-    EXPECT_EQ(ads.server->RequestCount("/admob/interstitial"), 1);
-    EXPECT_EQ(ads.server->RequestCount("/audience/interstitial"), 0);
+    // The loading scene's AdMob request, then the main menu's two.
+    EXPECT_EQ(ads.server->RequestCount("/admob/interstitial"), 2);
+    EXPECT_EQ(ads.server->RequestCount("/audience/interstitial"), 1);
 }
 
 TEST(Advertising, AnAdMobFailureInTheLoadingSceneFallsBackAndTheHeadlessRunClosesTheReplacement) {
@@ -146,8 +147,44 @@ TEST(Advertising, ALaunchAgainstTheServicesShowsTheLoadingAdvertisementAndReache
     ExpectInOrder(run.err, {"Carga Loading Scene...", "Cargamos menú principal mientras se muestra el Interstitial de AdMob",
                             "HandleAdOpened event received", "ads: headless run, closing the AdMob interstitial",
                             "HandleAdClosed event received", "Carga de Menú principal en proceso..."});
-    EXPECT_EQ(adRequests, 1);
+    EXPECT_EQ(adRequests, 2) << "the loading scene's and the main menu's";
     EXPECT_FALSE(Has(run.err, "after 60")) << run.err;
+}
+
+// The whole loop through the shipped screens with both networks served: the main menu's Play
+// shows Audience Network and goes on at once, the circuit selection's Play shows AdMob and waits
+// for its closing, the race runs to its end; the script closes every advertisement.
+TEST(Advertising, FromTheLoadingSceneThroughTheMenusToTheRaceWithEveryAdvertisementClosed) {
+    LocalAdServers ads;
+    const std::string script = ads.dir + "/loop.txt";
+    std::ofstream(script) << "waitlog HandleAdOpened event received\n"
+                             "wait 2\n"
+                             "press Interstitial/Close\n"  // the loading scene's AdMob
+                             "waitscene MainMenu\n"
+                             "waitlog Interstitial ad loaded.\n"
+                             "wait 0.5\n"
+                             "press Canvas/MainMenu/Play\n"  // Audience Network, and on at once
+                             "waitscene LevelSelection\n"
+                             "wait 2\n"
+                             "press Interstitial/Close\n"
+                             "wait 1\n"
+                             "press Canvas/LevelSelection/Play\n"  // AdMob: the race waits for it
+                             "wait 2\n"
+                             "press Interstitial/Close\n"
+                             "waitscene Race\n";
+    const auto run = RunRacer(Join(Join({"--headless", "--autopilot", "--scene", "Loading", "--state-dir", ads.dir,
+                                         "--script", script, "--max-seconds", "600", "--setting",
+                                         "interstitialAutoCloseSeconds=50"},
+                                        kIdentifiers),
+                                   ads.Settings()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectInOrder(run.err, {"HandleAdClosed event received", "Cargando Menú Principal...",
+                            "Carga de Menú principal en proceso...", "Interstitial ad loaded.",
+                            // the menu is gone when Audience Network reports its impression: no line;
+                            // the circuit selection's AdMob closing starts the race
+                            "HandleAdClosed event received"});
+    EXPECT_FALSE(Has(run.err, "is hidden or not taking input")) << run.err;
+    EXPECT_NE(test::SummaryValue(run.out, "position"), "") << "the race ran to its end\n" << run.out << run.err;
 }
 
 TEST(Advertising, TheRacesAdvertisementAtThePauseTakesTheInputUntilClosed) {
