@@ -445,6 +445,42 @@ TEST(OpponentBlinking, OnlyTheWheelsTouchTheWorldWhileTheCarFlickers) {
     EXPECT_FLOAT_EQ(car.driver->maxSpeed, 33.0f);
 }
 
+TEST(OpponentBlinking, OverlappingSpellsKeepTheCollidersOffUntilTheLastOneEnds) {
+    // A stuck respawn can start a spell while the last respawn's one still flickers.
+    EngineFixture f;
+    auto scene = f.NewScene();
+    AddGround(*scene);
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0.42f, 100)});
+    TestOpponent car = AddOpponent(*scene, &path);
+    f.Activate(std::move(scene));
+    CarPropEngine& d = *car.driver;
+    RunGameSeconds(f, 0.6f);  // the start's spell is half way
+    ASSERT_FALSE(car.chassis->IsEnabled());
+    d.StartRoutine(d.BeginBlinking());
+
+    // The first spell ends at about 1.2 s, the second at about 1.8 s (each wait may end up to a
+    // frame late).
+    RunGameSeconds(f, 0.8f);  // 1.4 s
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    EXPECT_FALSE(car.body->useGravity);
+    for (PhysicsWheel* w : car.wheels) EXPECT_TRUE(w->IsEnabled());
+    RunGameSeconds(f, 0.3f);  // 1.7 s
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    RunGameSeconds(f, 0.4f);  // 2.1 s
+    EXPECT_TRUE(car.chassis->IsEnabled());
+    EXPECT_TRUE(car.body->useGravity);
+    EXPECT_TRUE(car.mesh->IsEnabled());
+
+    // A later spell on its own runs as the first did, on the kept lists.
+    d.StartRoutine(d.BeginBlinking());
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    RunGameSeconds(f, 1.1f);
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    RunGameSeconds(f, 0.4f);
+    EXPECT_TRUE(car.chassis->IsEnabled());
+    EXPECT_TRUE(car.mesh->IsEnabled());
+}
+
 TEST(OpponentBlinking, FlickerRunsOnGameTimeProtectionAndArmingOnRealTime) {
     EngineFixture f;
     f.engine.MutableTime().SetTimeScale(2.0f);
