@@ -29,6 +29,7 @@
 #include "platform/core/DebugDraw.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
+#include "vehicles/PoseKeeper.h"
 
 namespace racer {
 
@@ -182,6 +183,7 @@ private:
     std::vector<GeneralRotation*> wheelSpins;  // one per entry of wheels that has one, found at start
     Quat startRotation{1.0f, 0.0f, 0.0f, 0.0f};  // rotation at start: the respawn before any save
     bool canDrive = false;                     // wheels and nodes present (checked once at start)
+    PoseKeeper pose;                           // a blown-up simulation respawns the car
     // The blinking spells of this car (see BlinkSpell above).
     BlinkSpells blinkSpells;
     // The angled and wide rays' directions in car space, made again only when

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/vehicles/opponents/OpponentTestScene.h"
 #include "vehicles/MaxSpeedLimiter.h"
@@ -395,6 +396,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // Near the end of the path the indices wrap to its start.
                       StuckCase{"SecondToLast", 6, 5, true, 7, 0}, StuckCase{"Last", 7, 6, true, 0, 1}),
     [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---- a blown-up simulation ----
+
+TEST(OpponentBlownUp, AnOpponentWhosePositionStopsBeingANumberRespawnsAtItsSavedPoint) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    AddGround(*scene);
+    SceneObject& path = AddPath(*scene, Ring());
+    TestOpponent car = AddOpponent(*scene, &path);
+    f.Activate(std::move(scene));
+    CarPropEngine& d = *car.driver;
+    d.controlsEnabled = true;
+    RunGameSeconds(f, 2.0f);
+    d.currentPosition = Vec3(3.0f, 0.42f, 4.0f);
+    d.saveCurrentNode = 5;
+
+    car.body->SetVelocity(Vec3(std::numeric_limits<float>::quiet_NaN()));
+    RunGameSeconds(f, 0.1f);
+    EXPECT_EQ(CountLines(f.log, "CarPropEngine on \"Opponent\": position or speed no longer a sane number; respawned at (3.0, 0.4, 4.0)"), 1);
+    const Vec3 p = car.object->Position();
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_LT(glm::distance(Vec3(p.x, 0.0f, p.z), Vec3(3.0f, 0.0f, 4.0f)), 1.0f);
+    EXPECT_EQ(d.currentNode, 5);
+    RunGameSeconds(f, 2.0f);  // and it drives on
+    EXPECT_TRUE(std::isfinite(car.object->Position().x));
+    EXPECT_EQ(CountLines(f.log, "CarPropEngine on \"Opponent\": position or speed no longer a sane number; respawned at (3.0, 0.4, 4.0)"), 1);
+}
 
 // ---- blinking ----
 
