@@ -54,7 +54,9 @@ TEST(ScriptRunner, PrintSaysWhatTheScreenShowsAndPressesNeverReachWidgetsThatTak
     // As the run loop does: a frame, then the script.
     for (int i = 0; i < 3 && !script->Done(); ++i) {
         f.engine.RunFrame();
-        if (i == 0) EXPECT_FALSE(f.log.Contains("print Canvas/Credits")) << "waitscene lets the scene start first";
+        if (i == 0) {
+            EXPECT_FALSE(f.log.Contains("print Canvas/Credits")) << "waitscene lets the scene start first";
+        }
         script->Step(f.engine);
     }
     EXPECT_TRUE(script->Done());
