@@ -43,7 +43,14 @@ std::string UsageText() {
            GameSettings::HelpText() +
            "  --help                this text\n"
            "One racer runs per state folder: a second one on the same folder exits at once with\n"
-           "status 3 and one line.\n";
+           "status 3 and one line.\n"
+           "Other exit statuses: 0 when the run did what it was asked (a headless race finished, or\n"
+           "its --max-seconds or --frames limit came first); 1 when the data or saved state cannot\n"
+           "be used; 2 for a bad command line or an unreadable script; 4 when the run's limit came\n"
+           "while its script still waited at a waitlog or waitscene. A headless run that entered a\n"
+           "race prints a summary of each race, ending in \"finished: yes|no\" and \"stopped:\" race\n"
+           "finished, time limit, frame limit, quit (the game's), script (the script's quit) or\n"
+           "left the race.\n";
 }
 
 namespace {
@@ -134,6 +141,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
         } else if (a == "--data-dir") {
             if (!needValue(i, a, o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                // Empty would silently mean the data folder found beside the program.
+                error = "--data-dir needs a folder, not an empty path";
+                return std::nullopt;
+            }
         } else if (a == "--scene") {
             if (!needValue(i, a, o.scene)) return std::nullopt;
         } else if (a == "--debug-draw") {
@@ -202,6 +214,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;
         }
+    }
+    if (o.headless && !o.screenshot.empty()) {
+        // A headless run draws nothing: it would end without the file and look fine.
+        error = "--screenshot needs a window run: it cannot be used with --headless";
+        return std::nullopt;
     }
     return o;
 }

@@ -49,7 +49,8 @@ struct RunObservers::RaceWatch {
         if (hud && hud->endRaceGroup) return hud->endRaceGroup->Object().ActiveInHierarchy();
         return true;
     }
-    void Print(const Engine& engine, double wallSeconds) const {
+    // `stopped` says why: "race finished" for a finished race, else what ended the run or the scene.
+    void Print(const Engine& engine, double wallSeconds, bool finished, const char* stopped) const {
         const CheckPosition* tracker = race->checkPosition;
         std::printf("circuit: %d\n", race->currentLevel);
         std::printf("car_index: %d\n", race->activeCar);
@@ -59,11 +60,15 @@ struct RunObservers::RaceWatch {
         std::printf("best_lap_s: %.3f\n", static_cast<double>(race->bestLapTime));
         std::printf("credits_before: %d\n", earnings ? earnings->creditsTotal : 0);
         std::printf("bonus: %d\n", earnings ? earnings->bonusCreditsEarned : 0);
-        std::printf("credits_after: %d\n", earnings ? earnings->levelCompletedCoinsTotal : 0);
+        // Nothing is paid before the end: an unfinished race leaves the credits as they were.
+        const int after = !earnings ? 0 : finished ? earnings->levelCompletedCoinsTotal : earnings->creditsTotal;
+        std::printf("credits_after: %d\n", after);
         std::printf("sim_seconds: %.3f\n", static_cast<double>(engine.Time().RealTime()));
         // Scaled game time: the race runs at a time scale above 1, so more than the above.
         std::printf("game_seconds: %.3f\n", static_cast<double>(engine.Time().GameTime()));
         std::printf("wall_seconds: %.3f\n", wallSeconds);
+        std::printf("finished: %s\n", finished ? "yes" : "no");
+        std::printf("stopped: %s\n", stopped);
         std::fflush(stdout);
     }
 };
@@ -87,8 +92,14 @@ RunObservers::~RunObservers() {
 }
 
 void RunObservers::SceneStarted() {
+    if (race) {
+        // The race scene was left before its end (its pause panel's buttons, a script).
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        race->Print(engine, wall, false, "left the race");
+    }
     scene = engine.ActiveScene();
     race.reset();
+    if (exitCode != 0) return;  // refused before it ran (an unreadable script)
     hashProbe = nullptr;
     if (!scene) return;
     if (options.stateHashSteps) {
@@ -113,12 +124,13 @@ void RunObservers::SceneStarted() {
 }
 
 void RunObservers::AfterFrame() {
+    ++frames;
     if (script) script->Step(engine);
     if (race) race->Track();
     if (race && !finished && race->PanelOpen()) {
         race->LogOpponents(log);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        race->Print(engine, wall);
+        race->Print(engine, wall, true, "race finished");
         // A scripted run goes on after the panel (to press its buttons); a plain one is done.
         if (!script) finished = true;
         race.reset();
@@ -127,6 +139,18 @@ void RunObservers::AfterFrame() {
 
 void RunObservers::RunEnded(double wallSeconds) {
     if (hashProbe && engine.ActiveScene() == scene) hashProbe->PrintFinal();
+    const char* stopped = "time limit";
+    if (script && script->Quitted()) stopped = "script";
+    else if (engine.QuitRequested()) stopped = "quit";
+    else if (options.frames && frames >= *options.frames) stopped = "frame limit";
+    const bool atLimit = !engine.QuitRequested();
+    if (race && exitCode == 0) race->Print(engine, wallSeconds, false, stopped);
+    race.reset();
+    if (atLimit && script && script->WaitingForEvent() && exitCode == 0) {
+        // The run's limit came first: what the script waited for never happened.
+        log.Info("script: " + script->Pending() + " was never met before the run's " + stopped);
+        exitCode = kExitScriptNeverMet;
+    }
     log.Info("racer: headless run ended after " + std::to_string(engine.Time().RealTime()) + " simulated seconds, " +
              std::to_string(engine.Time().FixedStepCount()) + " fixed steps (" + std::to_string(wallSeconds) +
              " s wall) in scene " + engine.ActiveSceneName());

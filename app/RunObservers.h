@@ -27,6 +27,8 @@ public:
     bool Finished() const { return finished; }
     void RunEnded(double wallSeconds);
     int ExitCode() const { return exitCode; }
+    /// Exit code of a headless run whose script still waited for a log line or a scene at the end.
+    static constexpr int kExitScriptNeverMet = 4;
 
 private:
     const Options& options;
@@ -36,6 +38,7 @@ private:
     std::chrono::steady_clock::time_point started;  // wall clock at the start of the run
     bool finished = false;
     int exitCode = 0;
+    long frames = 0;  // frames run, to tell a frame limit from a time limit
     struct RaceWatch;
     std::unique_ptr<RaceWatch> race;
     std::unique_ptr<ScriptRunner> script;

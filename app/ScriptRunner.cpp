@@ -1,15 +1,43 @@
 #include "app/ScriptRunner.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/Engine.h"
 #include "platform/render/WidgetInput.h"
+#include "platform/input/InputNames.h"
 #include "platform/ui/Widgets.h"
 
 namespace racer {
 
+namespace {
+
+// The axes the game reads or its sources write; a script setting any other would change nothing.
+constexpr std::string_view kScriptAxes[] = {kHorizontalAxis, kVerticalAxis,   kJumpAxis,          kMouseXAxis,
+                                            kMouseYAxis,     kMouseScrollAxis, kPrimaryPointerAxis};
+
+bool KnownAxis(std::string_view name) {
+    return std::find(std::begin(kScriptAxes), std::end(kScriptAxes), name) != std::end(kScriptAxes);
+}
+
+std::string AxisList() {
+    std::string list;
+    for (std::string_view a : kScriptAxes) list += (list.empty() ? "" : ", ") + std::string(a);
+    return list;
+}
+
+}  // namespace
+
 std::optional<ScriptRunner> ScriptRunner::Load(const std::string& path, Logger& log) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        // A folder opens as a stream that reads nothing: it would run as an empty script.
+        log.Info("script: " + path + " is a folder, not a script file");
+        return std::nullopt;
+    }
     std::ifstream in(path);
     if (!in) {
         log.Info("script: cannot read " + path);
@@ -42,7 +70,22 @@ std::optional<ScriptRunner> ScriptRunner::Parse(const std::string& text, const s
         };
         bool ok = true;
         if (c.verb == "wait") ok = static_cast<bool>(words >> c.number) && c.number >= 0.0f;
-        else if (c.verb == "axis") ok = static_cast<bool>(words >> c.text >> c.number);
+        else if (c.verb == "axis") {
+            // The name may hold a space ("Mouse X"): the value is the last word.
+            const std::string args = rest();
+            const auto cut = args.find_last_of(" \t");
+            ok = cut != std::string::npos;
+            if (ok) {
+                c.text = args.substr(0, args.find_last_not_of(" \t", cut) + 1);
+                std::istringstream value(args.substr(cut + 1));
+                ok = static_cast<bool>(value >> c.number) && value.peek() == EOF && std::isfinite(c.number);
+            }
+            if (ok && !KnownAxis(c.text)) {
+                log.Info("script " + label + ": line " + std::to_string(number) + ": unknown axis \"" + c.text +
+                         "\" (the axes are " + AxisList() + ")");
+                return std::nullopt;
+            }
+        }
         else if (c.verb == "key")
             ok = static_cast<bool>(words >> c.text) &&
                  (c.text == "Up" || c.text == "Down" || c.text == "Left" || c.text == "Right" || c.text == "Enter" ||
@@ -56,12 +99,35 @@ std::optional<ScriptRunner> ScriptRunner::Parse(const std::string& text, const s
         }
         r.commands.push_back(std::move(c));
     }
+    r.FindNextWaitlog(0);
     return r;
+}
+
+void ScriptRunner::FindNextWaitlog(std::size_t from) {
+    nextWaitlog = from;
+    while (nextWaitlog < commands.size() && commands[nextWaitlog].verb != "waitlog") ++nextWaitlog;
+}
+
+void ScriptRunner::LineLogged(std::string_view line) {
+    if (nextWaitlog < commands.size() && line.find(commands[nextWaitlog].text) != std::string_view::npos)
+        FindNextWaitlog(nextWaitlog + 1);
+}
+
+std::string ScriptRunner::Pending() const {
+    if (next >= commands.size()) return "";
+    const Command& c = commands[next];
+    return "line " + std::to_string(c.line) + ": " + c.verb + " " + c.text;
+}
+
+bool ScriptRunner::WaitingForEvent() const {
+    if (next >= commands.size()) return false;
+    const std::string& verb = commands[next].verb;
+    return verb == "waitscene" || (verb == "waitlog" && nextWaitlog <= next);
 }
 
 void ScriptRunner::Attach(Logger& log) {
     // The listener runs on the thread that logs; the game logs on the main thread only.
-    log.SetListener([this](std::string_view l) { seenLines.emplace_back(l); });
+    log.SetListener([this](std::string_view l) { LineLogged(l); });
 }
 
 void ScriptRunner::Step(Engine& engine) {
@@ -77,14 +143,7 @@ void ScriptRunner::Step(Engine& engine) {
             if (engine.Time().RealTime() + 1e-6 < waitUntil) return;
             waitUntil = -1.0;
         } else if (c.verb == "waitlog") {
-            bool found = false;
-            for (; seenCursor < seenLines.size(); ++seenCursor)
-                if (seenLines[seenCursor].find(c.text) != std::string::npos) {
-                    found = true;
-                    ++seenCursor;
-                    break;
-                }
-            if (!found) return;
+            if (nextWaitlog <= next) return;  // not met yet
         } else if (c.verb == "waitscene") {
             // Met once the scene has run a frame: its start steps have then set up what the script
             // goes on to press and print. A scene that was active at the last step has run the
@@ -143,6 +202,7 @@ void ScriptRunner::Step(Engine& engine) {
             if (o && !o->ActiveInHierarchy()) shown += " (hidden)";
             engine.Log().Info("print " + c.text + ": " + shown);
         } else if (c.verb == "quit") {
+            quitted = true;
             engine.Quit();
         }
         ++next;

@@ -10,12 +10,14 @@
 //   key Down                 a key as the keyboard or gamepad gives it to the widgets: Up, Down,
 //                            Left, Right move the focus, Enter clicks it, Escape backs out
 //                            (or pauses); logs where the focus is
-//   axis Vertical 1          hold a named axis at a value (until set again)
+//   axis Vertical 1          hold a named axis at a value (until set again); the names are the
+//                            game's axes (Horizontal, Vertical, Jump, Mouse X, ...)
 //   quit                     end the run
 // Commands run in order; a failing command (no such object) is one log line and the script
-// goes on.
+// goes on. A script that cannot be read (a folder, an unknown command or axis) is refused whole.
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -44,16 +46,27 @@ public:
     /// Runs every command that is due; call after each frame.
     void Step(Engine& engine);
     bool Done() const { return next >= commands.size(); }
+    /// The script is held at a waitlog or waitscene that has not been met yet.
+    bool WaitingForEvent() const;
+    /// The command it is held at, as "line N: waitlog TEXT" (for the line that says it was never met).
+    std::string Pending() const;
+    /// The script's own quit command ended the run.
+    bool Quitted() const { return quitted; }
 
 private:
     std::vector<Command> commands;
     std::size_t next = 0;
     double waitUntil = -1.0;
-    std::vector<std::string> seenLines;  // filled by the log listener (main thread only)
-    std::size_t seenCursor = 0;
     std::string sceneAtLastStep;  // the active scene's name when Step last ran
     WidgetFocus focus;
     const class Scene* focusScene = nullptr;  // the scene the focus belongs to
+    // Log lines are matched as they arrive and none are kept: a waitlog is met by the first
+    // line after the one that met the waitlog before it, even if that line came before the
+    // script reached it. `nextWaitlog` is the first waitlog not yet met (commands.size(): none).
+    void LineLogged(std::string_view line);
+    void FindNextWaitlog(std::size_t from);
+    std::size_t nextWaitlog = 0;
+    bool quitted = false;
 };
 
 }  // namespace racer

@@ -158,6 +158,9 @@ float Autopilot::Locate(const Vec3& position) {
         bestDistance = std::numeric_limits<float>::max();
         for (int piece = 0; piece < n; ++piece) consider(piece);
     }
+    // No piece is nearer than "infinitely far" only for a position that is not a number (a
+    // car whose simulation blew up, put back by its own step): keep to the last piece.
+    if (best < 0) best = std::clamp(segment, 0, n - 1);
     segment = best;
     return cumulative[best] + bestT * (cumulative[best + 1] - cumulative[best]);
 }
@@ -203,6 +206,9 @@ void Autopilot::OnFixedStep() {
     if (!car->ActiveInHierarchy()) return;
 
     const Vec3 position = car->Position();
+    // A car whose simulation blew up is put back by its own next fixed step; until then there
+    // is nothing to steer by.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
     const Vec3 forward = car->Forward();
     const Vec3 right = car->Right();
     float speed = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -72,6 +73,16 @@ void CarPropEngine::OnStart() {
 // Fixed step
 
 void CarPropEngine::OnFixedStep() {
+    if (!pose.Keep(Object(), body)) {
+        // Put back at the saved respawn point, standing, as a respawn would; it drives on from
+        // the node saved with that point.
+        PlaceCar(currentPosition, pose.HasPose() ? pose.Rotation() : startRotation);
+        currentNode = saveCurrentNode;
+        Log().Infof("CarPropEngine on \"%s\": position or speed no longer a sane number; respawned at (%.1f, %.1f, %.1f)",
+                    Object().Name().c_str(), static_cast<double>(currentPosition.x),
+                    static_cast<double>(currentPosition.y), static_cast<double>(currentPosition.z));
+        return;
+    }
     if (!controlsEnabled) {
         SetWheelSpin(0.0f);
         return;

@@ -22,12 +22,14 @@
 // brake-light objects, a path object with waypoints below it, a RigidBody on the car object.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/DebugDraw.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
+#include "vehicles/PoseKeeper.h"
 
 namespace racer {
 
@@ -132,6 +134,27 @@ public:
     void DrawDebug(DebugDraw& draw) override;
 
 private:
+    // The lists of one blinking spell. Spells overlap (a stuck respawn during a respawn's
+    // blinking), so each has its own; they are kept and reused so a respawn does not grow the
+    // heap once warm.
+    struct BlinkSpell {
+        std::vector<Collider*> colliders;
+        std::vector<SceneObject*> objects;
+        std::vector<Component*> meshes;  // the mesh renderers among objects' components
+        bool inUse = false;
+    };
+    // Routines hold their spell by reference: a deque keeps it in place as others are added.
+    // A copy of the car (a template copied) starts with none: the lists name the original's parts.
+    struct BlinkSpells {
+        std::deque<BlinkSpell> spells;
+        int live = 0;  // body colliders and gravity come back when the last one ends
+        BlinkSpells() = default;
+        BlinkSpells(const BlinkSpells&) {}
+        BlinkSpells& operator=(const BlinkSpells&) { return *this; }
+    };
+    BlinkSpell& TakeBlinkSpell();
+    void EndBlinkSpell(BlinkSpell& spell);
+
     static constexpr float kReverseSteerBonus = 20.0f; // degrees of extra lock while reversing
     static constexpr float kReverseTurnBonus = 2.0f;
 
@@ -151,7 +174,7 @@ private:
     void SetWheelSpin(float degreesPerStep);
     void SetMotorTorque(float torque);
     void SetBrakeLights(bool shown);
-    void SetMeshesShown(bool shown);
+    static void SetMeshesShown(const BlinkSpell& spell, bool shown);
     void PlaceCar(const Vec3& position, const Quat& rotation);
     bool HasWheels() const { return wheelFL && wheelFR && wheelRL && wheelRR; }
 
@@ -160,10 +183,9 @@ private:
     std::vector<GeneralRotation*> wheelSpins;  // one per entry of wheels that has one, found at start
     Quat startRotation{1.0f, 0.0f, 0.0f, 0.0f};  // rotation at start: the respawn before any save
     bool canDrive = false;                     // wheels and nodes present (checked once at start)
-    // Scratch lists of the blinking spell, reused so a respawn does not grow the heap once warm.
-    std::vector<Collider*> blinkColliders;
-    std::vector<SceneObject*> blinkObjects;
-    std::vector<Component*> blinkMeshes;  // the mesh renderers among blinkObjects' components
+    PoseKeeper pose;                           // a blown-up simulation respawns the car
+    // The blinking spells of this car (see BlinkSpell above).
+    BlinkSpells blinkSpells;
     // The angled and wide rays' directions in car space, made again only when
     // frontSensorAngle changes (four sines and cosines a step otherwise).
     float sensorAngleUsed = 0.0f;

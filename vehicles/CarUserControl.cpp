@@ -1,7 +1,9 @@
 #include "vehicles/CarUserControl.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/InputAxes.h"
+#include "platform/physics/RigidBody.h"
 #include "vehicles/CarController.h"
 
 namespace racer {
@@ -12,10 +14,16 @@ CarUserControl::CarUserControl(const CarUserControl& other)
 void CarUserControl::OnFirstInit() {
     m_Car = Object().GetComponent<CarController>();
     if (!m_Car) Log("CarUserControl on \"" + Object().Name() + "\": no CarController on the same object");
+    body = Object().GetComponent<RigidBody>();
     SetBrakeLights(false);
 }
 
 void CarUserControl::OnFixedStep() {
+    if (!pose.Keep(Object(), body)) {
+        Log().Infof("car \"%s\": position or speed no longer a sane number; put back at its last good pose",
+                    Object().Name().c_str());
+        return;
+    }
     // With the controls off the wheels keep the torques they last had, and the lights their state.
     if (!m_Car || !m_Car->controlsEnabled) return;
     const InputAxes& input = Input();

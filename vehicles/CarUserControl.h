@@ -2,11 +2,14 @@
 // Reads the player's named axes every fixed step and hands them to the CarController on the same
 // object while its controls are enabled; shows the brake lights while the vertical axis is
 // negative. With the controls off the wheels keep their last torques and the lights their state.
+// Every step, controls on or off, it first makes sure the car's pose is sane (PoseKeeper).
 #include "platform/core/Component.h"
+#include "vehicles/PoseKeeper.h"
 
 namespace racer {
 
 class CarController;
+class RigidBody;
 class SceneObject;
 
 class CarUserControl final : public Component {
@@ -23,6 +26,9 @@ public:
 
 private:
     void SetBrakeLights(bool shown);
+
+    RigidBody* body = nullptr;  // the car's, found when created
+    PoseKeeper pose;
 };
 
 }  // namespace racer

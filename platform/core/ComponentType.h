@@ -1,9 +1,11 @@
 #pragma once
 // What the engine knows about a component type: its name in scene files, which per-step hooks
 // it overrides, how to copy it (template copies) and the fields a scene file may set.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,11 +146,23 @@ template <typename T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static bool Load(T& v, const FieldSource& s, std::string& e) {
         if (!s.IsNumber()) { e = "expected a number"; return false; }
-        if constexpr (std::is_integral_v<T>) {
-            const double d = s.AsNumber();
-            if (d != static_cast<double>(static_cast<long long>(d))) { e = "expected a whole number"; return false; }
+        const double d = s.AsNumber();
+        // The range first: converting a number the type cannot hold is undefined (and a layer of
+        // 4294967296 would silently become 0).
+        const double low = static_cast<double>(std::numeric_limits<T>::lowest());
+        const double high = static_cast<double>(std::numeric_limits<T>::max());
+        // (high + 1 is exact for 32-bit types and rounds to 2^63 or 2^64 for 64-bit ones.)
+        const bool inRange = std::is_integral_v<T> ? d >= low && d < high + 1.0 : d >= low && d <= high;
+        if (!inRange) {
+            e = std::is_integral_v<T> ? "expected a whole number within " + std::to_string(std::numeric_limits<T>::lowest()) +
+                                            ".." + std::to_string(std::numeric_limits<T>::max())
+                                      : std::string("expected a finite number");
+            return false;
         }
-        v = static_cast<T>(s.AsNumber());
+        if constexpr (std::is_integral_v<T>) {
+            if (d != std::trunc(d)) { e = "expected a whole number"; return false; }
+        }
+        v = static_cast<T>(d);
         return true;
     }
 };
@@ -167,7 +181,9 @@ inline bool LoadFloats(float* out, const FieldSource& s, std::string& e) {
     if (!s.IsArray() || s.Size() != N) { e = "expected an array of " + std::to_string(N) + " numbers"; return false; }
     for (int i = 0; i < N; ++i) {
         if (!s.At(i).IsNumber()) { e = "expected numbers"; return false; }
-        out[i] = static_cast<float>(s.At(i).AsNumber());
+        const double d = s.At(i).AsNumber();
+        if (!(std::fabs(d) <= std::numeric_limits<float>::max())) { e = "expected finite numbers"; return false; }
+        out[i] = static_cast<float>(d);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/physics/Registration.h"
 
+#include <cmath>
+
 #include "platform/physics/Colliders.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/PhysicsWheel.h"
@@ -24,8 +26,8 @@ struct FieldTraits<FrictionCurve> {
         for (const auto& [key, field] : keys) {
             const FieldSource* f = s.Get(key);
             if (!f) continue;
-            if (!f->IsNumber()) {
-                e = std::string(key) + ": expected a number";
+            if (!f->IsNumber() || !(std::fabs(f->AsNumber()) <= 1e6)) {
+                e = std::string(key) + ": expected a number within -1e6..1e6";
                 return false;
             }
             *field = static_cast<float>(f->AsNumber());

@@ -1,12 +1,28 @@
 #include "platform/scene/JsonFields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
 namespace racer {
 
 using Json = nlohmann::json;
+
+namespace {
+
+std::string NumberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string Range(double low, double high) { return NumberText(low) + ".." + NumberText(high); }
+
+}  // namespace
 
 bool ReadTextFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -40,11 +56,30 @@ void JsonFieldReader::Number(const char* key, float& out, bool required) {
     if (!std::isfinite(out)) Fail(Field(key) + " must be finite");
 }
 
+void JsonFieldReader::Number(const char* key, float& out, float low, float high, bool required) {
+    const Json* v = Find(key, required);
+    if (!v) return;
+    if (!v->is_number()) return Fail(Field(key) + " must be a number");
+    // Compared as read, so a value too large for a float is reported as written.
+    const double d = v->get<double>();
+    if (!(d >= low && d <= high)) return Fail(Field(key) + " = " + NumberText(d) + " is outside " + Range(low, high));
+    out = static_cast<float>(d);
+}
+
 void JsonFieldReader::Integer(const char* key, int& out, bool required) {
+    Integer(key, out, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), required);
+}
+
+void JsonFieldReader::Integer(const char* key, int& out, int low, int high, bool required) {
     const Json* v = Find(key, required);
     if (!v) return;
     if (!v->is_number_integer()) return Fail(Field(key) + " must be a whole number");
-    out = v->get<int>();
+    // Read at full width first: a plain int read would wrap 4294967296 to 0.
+    const bool huge = v->is_number_unsigned() && v->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max();
+    const std::int64_t value = huge ? 0 : v->get<std::int64_t>();
+    if (huge || value < low || value > high)
+        return Fail(Field(key) + " = " + v->dump() + " is outside " + std::to_string(low) + ".." + std::to_string(high));
+    out = static_cast<int>(value);
 }
 
 void JsonFieldReader::Text(const char* key, std::string& out, bool required) {
@@ -59,7 +94,22 @@ void JsonFieldReader::Vector(const char* key, Vec3& out, bool required) {
     if (!v) return;
     if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() || !(*v)[2].is_number())
         return Fail(Field(key) + " must be [x, y, z]");
-    out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+    const double d[3] = {(*v)[0].get<double>(), (*v)[1].get<double>(), (*v)[2].get<double>()};
+    for (double c : d)
+        if (!(std::fabs(c) <= std::numeric_limits<float>::max())) return Fail(Field(key) + " must be finite numbers");
+    out = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+}
+
+void JsonFieldReader::Vector(const char* key, Vec3& out, float low, float high, bool required) {
+    if (!Ok()) return;
+    Vec3 read = out;
+    Vector(key, read, required);
+    if (!Ok()) return;
+    for (int i = 0; i < 3; ++i)
+        if (!(read[i] >= low && read[i] <= high))
+            return Fail(Field(key) + " = [" + NumberText(read.x) + ", " + NumberText(read.y) + ", " + NumberText(read.z) +
+                        "] has a coordinate outside " + Range(low, high));
+    out = read;
 }
 
 void JsonFieldReader::Choice(const char* key, int& out, std::initializer_list<const char*> names) {

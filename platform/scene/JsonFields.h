@@ -33,10 +33,17 @@ public:
 
     /// A finite number.
     void Number(const char* key, float& out, bool required = false);
+    /// A number in low..high; outside it is one line naming the field and the range.
+    void Number(const char* key, float& out, float low, float high, bool required = false);
+    /// A whole number that fits an int.
     void Integer(const char* key, int& out, bool required = false);
+    /// A whole number in low..high.
+    void Integer(const char* key, int& out, int low, int high, bool required = false);
     void Text(const char* key, std::string& out, bool required = false);
-    /// [x, y, z].
+    /// [x, y, z] of finite numbers.
     void Vector(const char* key, Vec3& out, bool required = false);
+    /// [x, y, z], each in low..high.
+    void Vector(const char* key, Vec3& out, float low, float high, bool required = false);
     /// Picks one of the names; stores its index.
     void Choice(const char* key, int& out, std::initializer_list<const char*> names);
     /// A nested object, or null when absent (an error if required).

@@ -1,15 +1,27 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/scene/JsonFields.h"
 
 namespace racer {
 
 namespace {
 
 using Json = nlohmann::json;
+
+// Limits of a scene file, far beyond the shipped scenes (a few levels of children, positions
+// within a few kilometres, rotations within a turn, scales of a few hundred).
+constexpr int kMaxObjectDepth = 64;
+constexpr double kMaxPosition = 1e6;  // m
+constexpr double kMaxAngle = 1e5;     // degrees
+constexpr double kMaxScale = 1e5;
 
 struct ParsedScene {
     Json doc;
@@ -65,18 +77,33 @@ public:
         return false;
     }
 
-    bool ReadVec3(const Json& o, const char* key, Vec3& out, const std::string& where) {
+    bool ReadVec3(const Json& o, const char* key, Vec3& out, const std::string& where, double limit) {
         auto it = o.find(key);
         if (it == o.end()) return true;
         if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
             !(*it)[2].is_number())
             return Fail(where + ": field " + key, "expected an array of 3 numbers");
+        for (const Json& c : *it)
+            if (!(std::fabs(c.get<double>()) <= limit))
+                return Fail(where + ": field " + key, "expected numbers within -" + LimitText(limit) + ".." +
+                                                          LimitText(limit) + ", not " + it->dump());
         out = Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
         return true;
     }
 
-    bool CreateObjects(Scene& scene, const Json& list, SceneObject* parent) {
+    static std::string LimitText(double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return text;
+    }
+
+    bool CreateObjects(Scene& scene, const Json& list, SceneObject* parent, int depth = 0) {
         if (!list.is_array()) return Fail(parent ? "object " + parent->Path() : "scene", "\"objects\"/\"children\" must be an array");
+        // Deeper trees are damage, not design: each level costs stack here and in every
+        // walk of the tree (paths, searches, starts).
+        if (depth >= kMaxObjectDepth && !list.empty())
+            return Fail("object " + parent->Name(), "children nested more than " + std::to_string(kMaxObjectDepth) +
+                                                        " levels deep");
         for (const Json& o : list) {
             if (!o.is_object() || !o.contains("name") || !o["name"].is_string())
                 return Fail(parent ? "object " + parent->Path() : "scene", "an object without a \"name\"");
@@ -87,13 +114,17 @@ public:
                 obj.SetTag(o["tag"].get<std::string>());
             }
             if (o.contains("layer")) {
-                if (!o["layer"].is_number_integer() || o["layer"].get<int>() < 0 || o["layer"].get<int>() > 31)
-                    return Fail(where + ": field layer", "expected a whole number 0..31");
-                obj.SetLayer(o["layer"].get<int>());
+                // Compared at full width: an int read would wrap 4294967296 to layer 0.
+                const Json& layer = o["layer"];
+                const bool inRange = layer.is_number_unsigned() ? layer.get<std::uint64_t>() <= 31
+                                     : layer.is_number_integer() && layer.get<std::int64_t>() >= 0 &&
+                                           layer.get<std::int64_t>() <= 31;
+                if (!inRange) return Fail(where + ": field layer", "expected a whole number 0..31, not " + layer.dump());
+                obj.SetLayer(static_cast<int>(layer.get<std::int64_t>()));
             }
             Vec3 p(0.0f), r(0.0f), s(1.0f);
-            if (!ReadVec3(o, "position", p, where) || !ReadVec3(o, "rotation", r, where) ||
-                !ReadVec3(o, "scale", s, where))
+            if (!ReadVec3(o, "position", p, where, kMaxPosition) || !ReadVec3(o, "rotation", r, where, kMaxAngle) ||
+                !ReadVec3(o, "scale", s, where, kMaxScale))
                 return false;
             obj.SetLocalPosition(p);
             obj.SetLocalRotation(QuatFromEuler(r));
@@ -122,7 +153,7 @@ public:
                 for (const auto& child : obj.Children())
                     if (!AddComponents(*child, each["components"], "object " + child->Path())) return false;
             }
-            if (o.contains("children") && !CreateObjects(scene, o["children"], &obj)) return false;
+            if (o.contains("children") && !CreateObjects(scene, o["children"], &obj, depth + 1)) return false;
         }
         return true;
     }
@@ -191,11 +222,14 @@ std::shared_ptr<void> SceneLoader::Parse(const std::string& relativeFile) const 
 std::shared_ptr<void> SceneLoader::ParseText(const std::string& text, const std::string& fileLabel) const {
     auto parsed = std::make_shared<ParsedScene>();
     parsed->file = fileLabel;
-    parsed->doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed->doc.is_discarded() || !parsed->doc.is_object()) {
-        log.Info("scene " + fileLabel + ": not a valid JSON object");
+    // The parser's message names the line and column of the fault.
+    std::string error;
+    std::optional<Json> doc = ParseJsonObject(text, error);
+    if (!doc) {
+        log.Info("scene " + fileLabel + ": " + error);
         return nullptr;
     }
+    parsed->doc = std::move(*doc);
     return parsed;
 }
 

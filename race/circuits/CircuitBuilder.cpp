@@ -207,8 +207,9 @@ void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink) {
                 if (!opponent) return false;
                 // Each circuit sets its own opponents' pace, so one car file serves all three.
                 if (const FieldSource* pace = params.Get("opponentMaxSpeed")) {
-                    if (!pace->IsNumber() || !(pace->AsNumber() > 0.0) || !opponent->engine) {
-                        error = "Circuit \"opponentMaxSpeed\" must be a number above 0";
+                    // The same bound as the car file's own maxSpeed.
+                    if (!pace->IsNumber() || !(pace->AsNumber() > 0.0 && pace->AsNumber() <= 1000.0) || !opponent->engine) {
+                        error = "Circuit \"opponentMaxSpeed\" must be a number above 0, at most 1000";
                         return false;
                     }
                     opponent->engine->maxSpeed = static_cast<float>(pace->AsNumber());

@@ -36,7 +36,7 @@ std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, s
     for (const Figure& f : figures) r.Number(f.key, *f.value);
     float defaultWidth = 0.0f;
     const bool hasDefaultWidth = root->contains("width");
-    r.Number("width", defaultWidth);
+    r.Number("width", defaultWidth, kMinRoadWidth, kMaxRoadWidth);
     if (const nlohmann::json* points = r.Array("points", true)) {
         for (size_t i = 0; i < points->size() && r.Ok(); ++i) {
             const nlohmann::json& p = (*points)[i];
@@ -47,10 +47,10 @@ std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, s
             CircuitControlPoint point;
             point.width = defaultWidth;
             JsonFieldReader pr(p, " in point " + std::to_string(i), error);
-            pr.Number("x", point.position.x, true);
-            pr.Number("z", point.position.z, true);
-            pr.Number("y", point.position.y);
-            pr.Number("width", point.width, !hasDefaultWidth);
+            pr.Number("x", point.position.x, -kMaxCircuitExtent, kMaxCircuitExtent, true);
+            pr.Number("z", point.position.z, -kMaxCircuitExtent, kMaxCircuitExtent, true);
+            pr.Number("y", point.position.y, -kMaxCircuitHeight, kMaxCircuitHeight);
+            pr.Number("width", point.width, kMinRoadWidth, kMaxRoadWidth, !hasDefaultWidth);
             pr.Finish();
             def.points.push_back(point);
         }

@@ -252,6 +252,26 @@ bool CheckFigures(const CircuitDefinition& def, std::string& error) {
         error = Format("needs at least 4 control points, has %.0f", pointCount);
         return false;
     }
+    if (pointCount > kMaxControlPoints) {
+        error = Format("field \"points\" has %.0f control points, more than the %.0f allowed", pointCount, kMaxControlPoints);
+        return false;
+    }
+    // Checked here too: a definition may come from code rather than a file.
+    float length = 0.0f;
+    for (int i = 0; i < pointCount; ++i) {
+        const Vec3& p = def.points[i].position;
+        if (!(std::fabs(p.x) <= kMaxCircuitExtent && std::fabs(p.z) <= kMaxCircuitExtent &&
+              std::fabs(p.y) <= kMaxCircuitHeight)) {
+            error = Format("point %.0f lies outside the allowed area (x and z within %g m, y within %g m)", i,
+                           kMaxCircuitExtent, kMaxCircuitHeight);
+            return false;
+        }
+        length += glm::length(def.points[(i + 1) % pointCount].position - p);
+    }
+    if (length > kMaxCircuitLength) {
+        error = Format("the control points run %g m round, more than the %g m allowed", length, kMaxCircuitLength);
+        return false;
+    }
     struct Range {
         const char* name;
         float value, low, high;

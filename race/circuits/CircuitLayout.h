@@ -161,6 +161,13 @@ inline constexpr float kMinNodeSeparation = 25.0f;
 /// Sane road widths, metres.
 inline constexpr float kMinRoadWidth = 6.0f;
 inline constexpr float kMaxRoadWidth = 30.0f;
+// Limits of a circuit file, generous around the shipped circuits (up to 37 control points
+// within 430 m of the origin, about 2.5 km round, flat): beyond them the sampled line, its
+// nodes and meshes would not fit in memory, or float positions would lose the road.
+inline constexpr float kMaxCircuitExtent = 20000.0f;  ///< m from the origin, x and z
+inline constexpr float kMaxCircuitHeight = 1000.0f;   ///< m, y
+inline constexpr int kMaxControlPoints = 2000;
+inline constexpr float kMaxCircuitLength = 100000.0f;  ///< m round the control points
 /// Opponent speed units per metre per second (their speedometer reads 1.05 x km/h).
 inline constexpr float kOpponentSpeedUnitsPerMps = 3.6f * 1.05f;
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/RunRacer.h"
 
@@ -36,6 +38,8 @@ TEST_P(HeadlessRace, RunsToTheEndOfRacePanelAndStoresCreditsAndRecords) {
                             "bonus", "credits_after", "sim_seconds", "game_seconds", "wall_seconds"})
         EXPECT_NE(SummaryValue(race.out, key), "") << key << "\n" << race.out;
 
+    EXPECT_EQ(SummaryValue(race.out, "finished"), "yes");
+    EXPECT_EQ(SummaryValue(race.out, "stopped"), "race finished");
     EXPECT_EQ(SummaryValue(race.out, "circuit"), std::to_string(circuit));
     EXPECT_EQ(SummaryValue(race.out, "car_index"), "0");
     EXPECT_EQ(SummaryValue(race.out, "cars"), "6");  // the player and five opponents
@@ -60,6 +64,60 @@ TEST_P(HeadlessRace, RunsToTheEndOfRacePanelAndStoresCreditsAndRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCircuit, HeadlessRace, ::testing::Values(1, 2, 3));
+
+// A race that does not reach its end still gets its summary, saying why the run stopped; only a
+// script still waiting for something that never came makes the run fail.
+struct UnfinishedCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* script;  // nullptr: none
+    const char* stopped;
+    int exitCode;
+    const char* logLine;  // nullptr: none asked for
+};
+
+TEST(HeadlessRaceUnfinished, PrintsTheSummaryWithWhyItStoppedAndFailsOnlyOnAnUnmetScriptWait) {
+    const UnfinishedCase cases[] = {
+        {"no driver", {"--max-seconds", "20"}, nullptr, "time limit", 0, nullptr},
+        {"frames", {"--autopilot", "--frames", "300"}, nullptr, "frame limit", 0, nullptr},
+        {"waitlog", {"--autopilot", "--max-seconds", "15"}, "waitscene Race\nwaitlog no such line\n", "time limit", 4,
+         "script: line 2: waitlog no such line was never met before the run's time limit"},
+        {"waitscene", {"--autopilot", "--frames", "200"}, "waitscene Nowhere\n", "frame limit", 4,
+         "script: line 1: waitscene Nowhere was never met before the run's frame limit"},
+        {"script quit", {"--max-seconds", "30"}, "wait 2\nquit\n", "script", 0, nullptr},
+        {"press that cannot land", {"--max-seconds", "10"}, "press Canvas/NoSuchButton\nwait 1\n", "time limit", 0,
+         "no button or toggle at Canvas/NoSuchButton"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeTempDir();
+        std::vector<std::string> args = {"--headless", "--scene", "Race", "--state-dir", dir};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.script) {
+            std::ofstream(dir + "/script.txt") << c.script;
+            args.insert(args.end(), {"--script", dir + "/script.txt"});
+        }
+        const auto run = RunRacer(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+        // The summary's keys in their order, the new ones last.
+        std::string keys;
+        for (std::size_t at = 0; at < run.out.size();) {
+            const std::size_t end = run.out.find('\n', at);
+            const std::string line = run.out.substr(at, end - at);
+            if (line.find(": ") != std::string::npos) keys += line.substr(0, line.find(": ")) + " ";
+            at = end == std::string::npos ? run.out.size() : end + 1;
+        }
+        EXPECT_EQ(keys,
+                  "circuit car_index position cars race_time_s best_lap_s credits_before bonus credits_after "
+                  "sim_seconds game_seconds wall_seconds finished stopped ")
+            << run.out;
+        EXPECT_EQ(SummaryValue(run.out, "finished"), "no");
+        EXPECT_EQ(SummaryValue(run.out, "stopped"), c.stopped);
+        EXPECT_EQ(SummaryValue(run.out, "bonus"), "0");
+        EXPECT_EQ(SummaryValue(run.out, "credits_after"), SummaryValue(run.out, "credits_before"));
+        if (c.logLine) EXPECT_NE(run.err.find(c.logLine), std::string::npos) << c.logLine;
+    }
+}
 
 // A damaged or older store must not leave the race without a car or a circuit.
 TEST(HeadlessRaceStore, OutOfRangeCarAndCircuitFallBackToTheFirstOnes) {

@@ -16,7 +16,7 @@ using test::MakeTempDir;
 using test::RunRacer;
 using test::SummaryValue;
 
-// The summaries a run printed, one per end-of-race panel, in order.
+// The summaries a run printed, one per race scene (at its panel, or when it was left), in order.
 std::vector<std::string> Summaries(const std::string& out) {
     std::vector<std::string> list;
     std::size_t at = out.find("circuit: ");
@@ -105,10 +105,14 @@ TEST(RestartFromThePausePanel, RunsTheRaceAsAFreshLaunchDoes) {
                                   "waitlog race: Opponent1\n"
                                   "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+    // The race left from the pause panel has its summary too, saying so.
     const auto races = Summaries(run.out);
-    ASSERT_EQ(races.size(), 1u) << run.out;
-    ExpectSameRace(races[0], fresh.out);
-    EXPECT_EQ(SummaryValue(races[0], "credits_before"), SummaryValue(fresh.out, "credits_before"));
+    ASSERT_EQ(races.size(), 2u) << run.out;
+    EXPECT_EQ(SummaryValue(races[0], "finished"), "no");
+    EXPECT_EQ(SummaryValue(races[0], "stopped"), "left the race");
+    EXPECT_EQ(SummaryValue(races[1], "finished"), "yes");
+    ExpectSameRace(races[1], fresh.out);
+    EXPECT_EQ(SummaryValue(races[1], "credits_before"), SummaryValue(fresh.out, "credits_before"));
 }
 
 }  // namespace

@@ -35,9 +35,12 @@ TEST(ScriptedPanels, PauseQuitQuestionAndQuitThroughThePanels) {
                                "--max-seconds", "60"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("Canvas/PauseMenu/Resume is hidden or not taking input"), std::string::npos) << run.err;
-    // Quit by the question's "yes", well before the time limit and before the race's end.
+    // Quit by the question's "yes", well before the time limit and before the race's end: the
+    // summary says the race did not finish and why the run stopped.
     EXPECT_EQ(run.err.find("after 60"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("position:"), std::string::npos) << run.out;
+    EXPECT_EQ(test::SummaryValue(run.out, "finished"), "no") << run.out;
+    EXPECT_EQ(test::SummaryValue(run.out, "stopped"), "quit") << run.out;
+    EXPECT_EQ(test::SummaryValue(run.out, "bonus"), "0") << run.out;
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ struct BadArgs {
 
 TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
     const std::string dir = MakeTempDir();
+    std::ofstream(dir + "/axis.txt") << "wait 1\naxis Nope 1\n";
+    std::ofstream(dir + "/value.txt") << "axis Vertical full\n";
     const BadArgs cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--max-seconds", "soon"}, "--max-seconds needs a positive number"},
@@ -87,6 +89,12 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInOneLineAndExitTwo) {
         {{"--setting", "httpTimeoutSeconds=soon"}, "httpTimeoutSeconds needs a number of seconds above 0"},
         {{"--setting", "httpConnectTimeoutSeconds=0"}, "httpConnectTimeoutSeconds needs a number of seconds above 0"},
         {{"--setting", "httpTimeoutSeconds=inf"}, "httpTimeoutSeconds needs a number of seconds above 0"},
+        {{"--headless", "--data-dir", ""}, "--data-dir needs a folder, not an empty path"},
+        {{"--headless", "--screenshot", dir + "/shot.png"}, "--screenshot needs a window run"},
+        {{"--headless", "--state-dir", dir, "--script", dir}, "is a folder, not a script file"},
+        {{"--headless", "--state-dir", dir, "--script", dir + "/axis.txt"},
+         "axis.txt: line 2: unknown axis \"Nope\" (the axes are Horizontal, Vertical, Jump"},
+        {{"--headless", "--state-dir", dir, "--script", dir + "/value.txt"}, "value.txt: line 1: cannot read"},
     };
     for (const auto& c : cases) {
         auto r = RunRacer(c.args);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "tests/vehicles/CarTestScene.h"
@@ -102,6 +103,35 @@ TEST_F(AutopilotTest, DrivesALapOfTheLoopStayingOnItAndSlowingForTheBends) {
     // It braked for the bend: the corner speed is about sqrt(grip * radius), well under the straight.
     EXPECT_LT(fastestInBend, std::sqrt(pilot->cornerGrip * kRadius) * 1.3f);
     EXPECT_GT(fastestOnStraight, fastestInBend + 3.0f);
+}
+
+// Figures that pass the file checks can still blow the simulation up. The car's own step puts
+// it back at its last good pose (one line) before the autopilot or anything else reads it, and
+// the autopilot drives on.
+TEST_F(AutopilotTest, ACarWhoseSimulationBlowsUpIsPutBackAndDrivenOn) {
+    Start();
+    car.controller->controlsEnabled = true;
+    RunSeconds(f, 3.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    int expectedLines = 0;
+    for (const bool viaVelocity : {true, false}) {
+        SCOPED_TRACE(viaVelocity ? "velocity NaN" : "position infinite");
+        const Vec3 before = car.object->Position();
+        if (viaVelocity) car.body->SetVelocity(Vec3(nan, 0.0f, nan));
+        else car.object->SetPosition(Vec3(inf, 0.0f, 0.0f));
+        RunSeconds(f, 3 * kStepSeconds);
+        ++expectedLines;
+        int lines = 0;
+        for (const std::string& line : f.log.Lines())
+            lines += line == "car \"Car\": position or speed no longer a sane number; put back at its last good pose";
+        EXPECT_EQ(lines, expectedLines);
+        const Vec3 back = car.object->Position();
+        ASSERT_TRUE(std::isfinite(back.x) && std::isfinite(back.y) && std::isfinite(back.z));
+        EXPECT_LT(glm::distance(back, before), 2.0f);  // where it was a step or two earlier
+        RunSeconds(f, 3.0f);
+        EXPECT_GT(glm::distance(car.object->Position(), back), 5.0f) << "it drives on";
+    }
 }
 
 TEST_F(AutopilotTest, WritesOnlyItsOwnAxesAndReleasesThemWhenSwitchedOff) {

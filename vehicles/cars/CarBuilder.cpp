@@ -292,8 +292,11 @@ bool ReadCarOptions(const FieldSource& params, CarBuildOptions& options, Vec3& p
         }
     }
     if (const FieldSource* p = params.Get("paint")) {
-        if (!p->IsArray() || p->Size() != 3 || !p->At(0).IsNumber() || !p->At(1).IsNumber() || !p->At(2).IsNumber()) {
-            error = "Car \"paint\" must be [r, g, b]";
+        auto channel = [&](std::size_t i) {
+            return p->At(i).IsNumber() && p->At(i).AsNumber() >= 0.0 && p->At(i).AsNumber() <= 1.0;
+        };
+        if (!p->IsArray() || p->Size() != 3 || !channel(0) || !channel(1) || !channel(2)) {
+            error = "Car \"paint\" must be [r, g, b], each 0..1";
             return false;
         }
         paint = Vec3(static_cast<float>(p->At(0).AsNumber()), static_cast<float>(p->At(1).AsNumber()),

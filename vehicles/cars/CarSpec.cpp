@@ -1,5 +1,6 @@
 #include "vehicles/cars/CarSpec.h"
 
+#include <limits>
 #include <set>
 
 #include "platform/scene/JsonFields.h"
@@ -9,15 +10,25 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Ranges of the figures, set generously around the shipped cars (a body 4.4 m long, 1,050 to
+// 1,500 kg, springs up to 48,000 N/m, torques up to 7,000 N m, top speeds up to 250): they keep
+// out what would wreck the physics, not unusual cars.
+constexpr float kMaxOffset = 10.0f;     // m from the car's origin: parts, lights, sensors
+constexpr float kMaxTorque = 1e6f;      // N m
+constexpr float kMaxSpeed = 1000.0f;    // km/h or mph
+constexpr float kMaxSlip = 100.0f;
+constexpr float kMaxFriction = 100.0f;
+constexpr int kMaxPrice = 1000000000;   // credits
+
 void ReadCurve(JsonFieldReader& parent, const char* key, FrictionCurve& curve, const std::string& where, std::string& error) {
     const Json* json = parent.Object(key);
     if (!json) return;
     JsonFieldReader r(*json, " in " + std::string(key) + where, error);
-    r.Number("extremumSlip", curve.extremumSlip);
-    r.Number("extremumValue", curve.extremumValue);
-    r.Number("asymptoteSlip", curve.asymptoteSlip);
-    r.Number("asymptoteValue", curve.asymptoteValue);
-    r.Number("stiffness", curve.stiffness);
+    r.Number("extremumSlip", curve.extremumSlip, 0.0f, kMaxSlip);
+    r.Number("extremumValue", curve.extremumValue, 0.0f, kMaxFriction);
+    r.Number("asymptoteSlip", curve.asymptoteSlip, 0.0f, kMaxSlip);
+    r.Number("asymptoteValue", curve.asymptoteValue, 0.0f, kMaxFriction);
+    r.Number("stiffness", curve.stiffness, 0.0f, kMaxFriction);
     r.Check(curve.extremumSlip > 0.0f, "extremumSlip must be above 0");
     r.Check(curve.asymptoteSlip >= curve.extremumSlip, "asymptoteSlip must not be below extremumSlip");
     r.Check(curve.extremumValue >= 0.0f && curve.asymptoteValue >= 0.0f, "friction values must not be negative");
@@ -27,15 +38,15 @@ void ReadCurve(JsonFieldReader& parent, const char* key, FrictionCurve& curve, c
 
 void ReadWheel(const Json& json, WheelSpec& wheel, const std::string& where, std::string& error) {
     JsonFieldReader r(json, where, error);
-    r.Vector("position", wheel.position);
-    r.Number("radius", wheel.radius);
-    r.Number("width", wheel.width);
-    r.Number("mass", wheel.mass);
-    r.Number("suspensionDistance", wheel.suspensionDistance);
-    r.Number("spring", wheel.spring);
-    r.Number("damper", wheel.damper);
-    r.Number("targetPosition", wheel.targetPosition);
-    r.Number("wheelDampingRate", wheel.wheelDampingRate);
+    r.Vector("position", wheel.position, -kMaxOffset, kMaxOffset);
+    r.Number("radius", wheel.radius, 0.05f, 3.0f);
+    r.Number("width", wheel.width, 0.02f, 2.0f);
+    r.Number("mass", wheel.mass, 0.5f, 2000.0f);
+    r.Number("suspensionDistance", wheel.suspensionDistance, 0.0f, 3.0f);
+    r.Number("spring", wheel.spring, 0.0f, 1e7f);
+    r.Number("damper", wheel.damper, 0.0f, 1e6f);
+    r.Number("targetPosition", wheel.targetPosition, 0.0f, 1.0f);
+    r.Number("wheelDampingRate", wheel.wheelDampingRate, 0.0f, 100.0f);
     ReadCurve(r, "forwardFriction", wheel.forwardFriction, where, error);
     ReadCurve(r, "sidewaysFriction", wheel.sidewaysFriction, where, error);
     r.Finish();
@@ -64,10 +75,10 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
     CarSpec car;
     JsonFieldReader r(*root, "", error);
     r.Text("displayName", car.displayName, true);
-    r.Integer("carNumber", car.carNumber);
-    r.Integer("price", car.price);
-    r.Vector("paint", car.paint);
-    r.Vector("cameraTarget", car.cameraTarget);
+    r.Integer("carNumber", car.carNumber, 0, kMaxCarNumber);
+    r.Integer("price", car.price, 0, kMaxPrice);
+    r.Vector("paint", car.paint, 0.0f, 1.0f);
+    r.Vector("cameraTarget", car.cameraTarget, -kMaxOffset, kMaxOffset);
     if (const Json* ratings = r.Object("ratings")) {
         JsonFieldReader rr(*ratings, " in ratings", error);
         rr.Integer("speed", car.ratings.speed, true);
@@ -79,18 +90,18 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
     }
     if (const Json* lights = r.Object("brakeLights")) {
         JsonFieldReader lr(*lights, " in brakeLights", error);
-        lr.Vector("left", car.brakeLights[0], true);
-        lr.Vector("right", car.brakeLights[1], true);
+        lr.Vector("left", car.brakeLights[0], -kMaxOffset, kMaxOffset, true);
+        lr.Vector("right", car.brakeLights[1], -kMaxOffset, kMaxOffset, true);
         lr.Finish();
     }
     if (const Json* body = r.Object("body", true)) {
         JsonFieldReader br(*body, " in body", error);
-        br.Vector("size", car.body.size, true);
-        br.Vector("centre", car.body.centre);
-        br.Number("mass", car.body.mass, true);
-        br.Number("drag", car.body.drag);
-        br.Number("angularDrag", car.body.angularDrag);
-        br.Vector("centreOfMass", car.body.centreOfMass);
+        br.Vector("size", car.body.size, 0.1f, 2.0f * kMaxOffset, true);
+        br.Vector("centre", car.body.centre, -kMaxOffset, kMaxOffset);
+        br.Number("mass", car.body.mass, 10.0f, 100000.0f, true);
+        br.Number("drag", car.body.drag, 0.0f, 100.0f);
+        br.Number("angularDrag", car.body.angularDrag, 0.0f, 100.0f);
+        br.Vector("centreOfMass", car.body.centreOfMass, -kMaxOffset, kMaxOffset);
         br.Check(car.body.mass > 0.0f, "mass must be above 0");
         br.Check(car.body.size.x > 0.0f && car.body.size.y > 0.0f && car.body.size.z > 0.0f, "size must be above 0");
         br.Check(car.body.drag >= 0.0f && car.body.angularDrag >= 0.0f, "drag must not be negative");
@@ -125,17 +136,17 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
         CarControllerFigures f;
         JsonFieldReader cr(*controller, " in controller", error);
         cr.Choice("m_CarDriveType", f.m_CarDriveType, {"FrontWheelDrive", "RearWheelDrive", "FourWheelDrive"});
-        cr.Number("m_MaximumSteerAngle", f.m_MaximumSteerAngle, true);
-        cr.Number("m_SteerHelper", f.m_SteerHelper, true);
-        cr.Number("m_TractionControl", f.m_TractionControl, true);
-        cr.Number("m_FullTorqueOverAllWheels", f.m_FullTorqueOverAllWheels, true);
-        cr.Number("m_ReverseTorque", f.m_ReverseTorque, true);
-        cr.Number("m_Downforce", f.m_Downforce);
+        cr.Number("m_MaximumSteerAngle", f.m_MaximumSteerAngle, 0.0f, 60.0f, true);
+        cr.Number("m_SteerHelper", f.m_SteerHelper, 0.0f, 1.0f, true);
+        cr.Number("m_TractionControl", f.m_TractionControl, 0.0f, 1.0f, true);
+        cr.Number("m_FullTorqueOverAllWheels", f.m_FullTorqueOverAllWheels, 0.0f, kMaxTorque, true);
+        cr.Number("m_ReverseTorque", f.m_ReverseTorque, 0.0f, kMaxTorque, true);
+        cr.Number("m_Downforce", f.m_Downforce, 0.0f, 10000.0f);
         cr.Choice("m_SpeedType", f.m_SpeedType, {"MPH", "KPH"});
-        cr.Number("m_Topspeed", f.m_Topspeed);
-        cr.Number("m_RevRangeBoundary", f.m_RevRangeBoundary);
-        cr.Number("m_SlipLimit", f.m_SlipLimit, true);
-        cr.Number("m_BrakeTorque", f.m_BrakeTorque, true);
+        cr.Number("m_Topspeed", f.m_Topspeed, 0.0f, kMaxSpeed);
+        cr.Number("m_RevRangeBoundary", f.m_RevRangeBoundary, 0.0f, 1.0f);
+        cr.Number("m_SlipLimit", f.m_SlipLimit, 0.0f, kMaxSlip, true);
+        cr.Number("m_BrakeTorque", f.m_BrakeTorque, 0.0f, kMaxTorque, true);
         cr.Check(f.m_MaximumSteerAngle > 0.0f && f.m_MaximumSteerAngle <= 60.0f, "m_MaximumSteerAngle must be 0..60");
         cr.Check(f.m_SteerHelper >= 0.0f && f.m_SteerHelper <= 1.0f, "m_SteerHelper must be 0..1");
         cr.Check(f.m_TractionControl >= 0.0f && f.m_TractionControl <= 1.0f, "m_TractionControl must be 0..1");
@@ -153,18 +164,17 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
     if (engine && error.empty()) {
         CarPropEngineFigures f;
         JsonFieldReader er(*engine, " in engine", error);
-        er.Number("maxSteerAngle", f.maxSteerAngle);
-        er.Number("turnSpeed", f.turnSpeed);
-        er.Number("maxMotorTorque", f.maxMotorTorque);
-        er.Number("maxBrakeTorque", f.maxBrakeTorque);
-        er.Number("maxSpeed", f.maxSpeed);
-        er.Number("sensorLength", f.sensorLength);
-        er.Vector("frontSensorPosition", f.frontSensorPosition);
-        er.Number("frontSideSensorPosition", f.frontSideSensorPosition);
-        er.Number("frontSensorAngle", f.frontSensorAngle);
+        er.Number("maxSteerAngle", f.maxSteerAngle, 0.0f, 60.0f);
+        er.Number("turnSpeed", f.turnSpeed, 0.0f, 100.0f);
+        er.Number("maxMotorTorque", f.maxMotorTorque, 0.0f, kMaxTorque);
+        er.Number("maxBrakeTorque", f.maxBrakeTorque, 0.0f, kMaxTorque);
+        er.Number("maxSpeed", f.maxSpeed, 0.0f, kMaxSpeed);
+        er.Number("sensorLength", f.sensorLength, 0.0f, 100.0f);
+        er.Vector("frontSensorPosition", f.frontSensorPosition, -kMaxOffset, kMaxOffset);
+        er.Number("frontSideSensorPosition", f.frontSideSensorPosition, -kMaxOffset, kMaxOffset);
+        er.Number("frontSensorAngle", f.frontSensorAngle, 0.0f, 90.0f);
         int mask = static_cast<int>(f.layerMask);
-        er.Integer("layerMask", mask);
-        er.Check(mask >= 0, "layerMask must not be negative");
+        er.Integer("layerMask", mask, 0, std::numeric_limits<int>::max());
         f.layerMask = static_cast<std::uint32_t>(mask);
         er.Check(f.maxSpeed > 0.0f && f.sensorLength > 0.0f && f.maxSteerAngle > 0.0f,
                  "maxSpeed, sensorLength and maxSteerAngle must be above 0");

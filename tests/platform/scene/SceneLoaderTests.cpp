@@ -127,7 +127,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Laps", "lapz": 2}]}]})",
                 "unknown field \"lapz\""},
         BadCase{"bad position", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
-                "object A: field position"}));
+                "object A: field position"},
+        // Numbers out of range: each once passed as something else.
+        BadCase{"layer beyond 32 bits", R"({"objects": [{"name": "A", "layer": 4294967296}]})",
+                "object A: field layer: expected a whole number 0..31, not 4294967296"},
+        BadCase{"negative layer", R"({"objects": [{"name": "A", "layer": -1}]})", "expected a whole number 0..31, not -1"},
+        BadCase{"int field beyond 32 bits", R"({"objects": [{"name": "A", "components": [{"type": "Laps", "laps": 4294967299}]}]})",
+                "field laps: expected a whole number within -2147483648..2147483647"},
+        BadCase{"int field far beyond", R"({"objects": [{"name": "A", "components": [{"type": "Laps", "laps": -1e300}]}]})",
+                "field laps: expected a whole number within"},
+        BadCase{"float field beyond a float", R"({"objects": [{"name": "A", "components": [{"type": "Laps", "limit": 1e300}]}]})",
+                "field limit: expected a finite number"},
+        BadCase{"position far away", R"({"objects": [{"name": "A", "position": [0, 1e20, 0]}]})",
+                "object A: field position: expected numbers within -1e+06..1e+06"},
+        BadCase{"scale beyond a float", R"({"objects": [{"name": "A", "scale": [1, 1, 1e300]}]})",
+                "object A: field scale: expected numbers within"},
+        BadCase{"malformed JSON", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "line 2, column 16"}));
+
+TEST(SceneLoader, ATreeDeeperThanAnySceneIsOneLineNotAStackOverflow) {
+    Fixture f;
+    std::string text = R"({"objects": [)";
+    constexpr int kDepth = 20000;
+    for (int i = 0; i < kDepth; ++i) text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < kDepth; ++i) text += "]}";
+    text += "]}";
+    EXPECT_EQ(f.Load(text), nullptr);
+    ASSERT_EQ(f.log.Lines().size(), 1u);
+    EXPECT_NE(f.log.Lines()[0].find("children nested more than 64 levels deep"), std::string::npos) << f.log.Lines()[0];
+
+    // The deepest tree allowed loads; one level more does not.
+    for (const int depth : {64, 65}) {
+        f.log.ClearCapture();
+        text = R"({"objects": [)";
+        for (int i = 0; i < depth; ++i) text += R"({"name": "N", "children": [)";
+        for (int i = 0; i < depth; ++i) text += "]}";
+        text += "]}";
+        EXPECT_EQ(f.Load(text) != nullptr, depth == 64) << depth;
+    }
+}
 
 TEST(SceneLoader, NotJsonIsOneLineAndNoScene) {
     Fixture f;

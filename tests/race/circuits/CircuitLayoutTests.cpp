@@ -343,7 +343,7 @@ const BadCase kBadCases[] = {
     {"TooNarrow",
      R"({"name": "X", "width": 12, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 300, "width": 3},
         {"x": 300, "z": 300}, {"x": 300, "z": 0}]})",
-     "road width 3 m at point 1 is outside"},
+     "field \"width\" in point 1 = 3 is outside 6..30"},
     {"HairpinTighterThanTheRoad",
      R"({"name": "X", "width": 14, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 300}, {"x": 8, "z": 306},
         {"x": 16, "z": 300}, {"x": 16, "z": 0}, {"x": 8, "z": -200}]})",
@@ -360,6 +360,21 @@ const BadCase kBadCases[] = {
      R"({"name": "X", "width": 12, "barrierHeight": -1, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 300},
         {"x": 300, "z": 300}, {"x": 300, "z": 0}]})",
      "field \"barrierHeight\""},
+    // Damaged files with numbers far out of any circuit's range: one line each, nothing built.
+    {"PointFarAway",
+     R"({"name": "X", "width": 12, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 1e20}, {"x": 300, "z": 300}, {"x": 300, "z": 0}]})",
+     "field \"z\" in point 1 = 1e+20 is outside -20000..20000"},
+    {"PointATeraMetreAway",
+     R"({"name": "X", "width": 12, "points": [{"x": 0, "z": 0}, {"x": 1e12, "z": 300}, {"x": 300, "z": 300}, {"x": 300, "z": 0}]})",
+     "field \"x\" in point 1 = 1e+12 is outside -20000..20000"},
+    {"PointHighUp",
+     R"({"name": "X", "width": 12, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 300, "y": -5000}, {"x": 300, "z": 300}, {"x": 300, "z": 0}]})",
+     "field \"y\" in point 1 = -5000 is outside -1000..1000"},
+    {"DefaultWidthOutOfRange", R"({"name": "X", "width": 1e30, "points": []})", "field \"width\" = 1e+30 is outside 6..30"},
+    {"LoopTooLong",
+     R"({"name": "X", "width": 12, "points": [{"x": -20000, "z": -20000}, {"x": -20000, "z": 20000},
+        {"x": 20000, "z": 20000}, {"x": 20000, "z": -20000}]})",
+     "run 160000 m round, more than the 100000 m allowed"},
 };
 
 class BadCircuit : public testing::TestWithParam<BadCase> {};

@@ -171,9 +171,9 @@ struct BadCar {
 const BadCar kBadCars[] = {
     {"RearLeftWheelMissing", [](Json& j) { j["wheels"].erase("rearLeft"); }, "wheel \"rearLeft\" is missing"},
     {"NoWheels", [](Json& j) { j.erase("wheels"); }, "missing field \"wheels\""},
-    {"ZeroMass", [](Json& j) { j["body"]["mass"] = 0; }, "mass must be above 0 in body"},
+    {"ZeroMass", [](Json& j) { j["body"]["mass"] = 0; }, "field \"mass\" in body = 0 is outside 10..100000"},
     {"NegativeRadius", [](Json& j) { j["wheels"]["frontRight"]["radius"] = -0.3; },
-     "wheel \"frontRight\" needs a radius above 0"},
+     "field \"radius\" in wheel \"frontRight\" = -0.3 is outside 0.05..3"},
     {"LeftAndRightSwapped", [](Json& j) { std::swap(j["wheels"]["frontLeft"], j["wheels"]["frontRight"]); },
      "wheel \"frontLeft\" must lie left of the centre"},
     {"FrontBehindRear", [](Json& j) { std::swap(j["wheels"]["frontLeft"], j["wheels"]["rearLeft"]);
@@ -184,10 +184,30 @@ const BadCar kBadCars[] = {
     {"UnknownDriveType", [](Json& j) { j["controller"]["m_CarDriveType"] = "AllWheels"; }, "must be one of"},
     {"RatingAboveTen", [](Json& j) { j["ratings"]["power"] = 11; }, "ratings must be 0..10"},
     {"CarNumberZero", [](Json& j) { j["carNumber"] = 0; }, "carNumber of 1..8"},
+    {"CarNumberWrapsToOne", [](Json& j) { j["carNumber"] = 4294967297LL; }, "field \"carNumber\" = 4294967297 is outside 0..8"},
     {"BothDrivers", [](Json& j) { j["engine"] = Json::object(); }, "exactly one of"},
     {"CurveFallsBeforeItsPeak", [](Json& j) { j["wheelDefaults"]["sidewaysFriction"]["asymptoteSlip"] = 0.1; },
      "asymptoteSlip must not be below extremumSlip in sidewaysFriction"},
     {"PositionNotAVector", [](Json& j) { j["wheels"]["rearRight"]["position"] = "under"; }, "must be [x, y, z]"},
+    // Damaged files with figures far out of any car's range (each once made the physics or the
+    // autopilot fail): one line each, no car.
+    {"BodyTheSizeOfASolarSystem", [](Json& j) { j["body"]["size"] = {1.8, 0.8, 3e18}; },
+     "field \"size\" in body = [1.8, 0.8, 3e+18] has a coordinate outside 0.1..20"},
+    {"FeatherweightBody", [](Json& j) { j["body"]["mass"] = 1e-30; }, "field \"mass\" in body = 1e-30 is outside 10..100000"},
+    {"SteelSpring", [](Json& j) { j["wheelDefaults"]["spring"] = 1e30; },
+     "field \"spring\" in wheelDefaults = 1e+30 is outside 0..1e+07"},
+    {"HugeWheel", [](Json& j) { j["wheels"]["rearLeft"]["radius"] = 1e30; },
+     "field \"radius\" in wheel \"rearLeft\" = 1e+30 is outside 0.05..3"},
+    {"WheelFarOut", [](Json& j) { j["wheels"]["rearLeft"]["position"] = {-1e6, 0.4, -1.3}; }, "has a coordinate outside -10..10"},
+    {"BeyondAFloat", [](Json& j) { j["body"]["drag"] = 1e300; }, "field \"drag\" in body = 1e+300 is outside 0..100"},
+    {"VectorBeyondAFloat", [](Json& j) { j["cameraTarget"] = {0, 1e300, 0}; }, "field \"cameraTarget\" must be finite numbers"},
+    {"PaintBrighterThanWhite", [](Json& j) { j["paint"] = {2, 0, 0}; }, "field \"paint\" = [2, 0, 0] has a coordinate outside 0..1"},
+    {"PriceBeyondAnInt", [](Json& j) { j["price"] = 4294967296LL; }, "field \"price\" = 4294967296 is outside 0..1000000000"},
+    {"SpeedOfLight", [](Json& j) { j["controller"]["m_Topspeed"] = 3e8; }, "field \"m_Topspeed\" in controller = 3e+08 is outside 0..1000"},
+    {"TorqueBeyondReason", [](Json& j) { j["controller"]["m_FullTorqueOverAllWheels"] = 1e12; },
+     "field \"m_FullTorqueOverAllWheels\" in controller = 1e+12 is outside 0..1e+06"},
+    {"FrictionBeyondReason", [](Json& j) { j["wheelDefaults"]["forwardFriction"]["stiffness"] = 1e9; },
+     "field \"stiffness\" in forwardFriction in wheelDefaults = 1e+09 is outside 0..100"},
 };
 
 class BadCarFile : public testing::TestWithParam<BadCar> {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/vehicles/opponents/OpponentTestScene.h"
 #include "vehicles/MaxSpeedLimiter.h"
@@ -396,6 +397,33 @@ INSTANTIATE_TEST_SUITE_P(
                       StuckCase{"SecondToLast", 6, 5, true, 7, 0}, StuckCase{"Last", 7, 6, true, 0, 1}),
     [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
+// ---- a blown-up simulation ----
+
+TEST(OpponentBlownUp, AnOpponentWhosePositionStopsBeingANumberRespawnsAtItsSavedPoint) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    AddGround(*scene);
+    SceneObject& path = AddPath(*scene, Ring());
+    TestOpponent car = AddOpponent(*scene, &path);
+    f.Activate(std::move(scene));
+    CarPropEngine& d = *car.driver;
+    d.controlsEnabled = true;
+    RunGameSeconds(f, 2.0f);
+    d.currentPosition = Vec3(3.0f, 0.42f, 4.0f);
+    d.saveCurrentNode = 5;
+
+    car.body->SetVelocity(Vec3(std::numeric_limits<float>::quiet_NaN()));
+    RunGameSeconds(f, 0.1f);
+    EXPECT_EQ(CountLines(f.log, "CarPropEngine on \"Opponent\": position or speed no longer a sane number; respawned at (3.0, 0.4, 4.0)"), 1);
+    const Vec3 p = car.object->Position();
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_LT(glm::distance(Vec3(p.x, 0.0f, p.z), Vec3(3.0f, 0.0f, 4.0f)), 1.0f);
+    EXPECT_EQ(d.currentNode, 5);
+    RunGameSeconds(f, 2.0f);  // and it drives on
+    EXPECT_TRUE(std::isfinite(car.object->Position().x));
+    EXPECT_EQ(CountLines(f.log, "CarPropEngine on \"Opponent\": position or speed no longer a sane number; respawned at (3.0, 0.4, 4.0)"), 1);
+}
+
 // ---- blinking ----
 
 TEST(OpponentBlinking, OnlyTheWheelsTouchTheWorldWhileTheCarFlickers) {
@@ -443,6 +471,42 @@ TEST(OpponentBlinking, OnlyTheWheelsTouchTheWorldWhileTheCarFlickers) {
 
     RunGameSeconds(f, 0.1f);
     EXPECT_FLOAT_EQ(car.driver->maxSpeed, 33.0f);
+}
+
+TEST(OpponentBlinking, OverlappingSpellsKeepTheCollidersOffUntilTheLastOneEnds) {
+    // A stuck respawn can start a spell while the last respawn's one still flickers.
+    EngineFixture f;
+    auto scene = f.NewScene();
+    AddGround(*scene);
+    SceneObject& path = AddPath(*scene, {Vec3(0, 0.42f, 100)});
+    TestOpponent car = AddOpponent(*scene, &path);
+    f.Activate(std::move(scene));
+    CarPropEngine& d = *car.driver;
+    RunGameSeconds(f, 0.6f);  // the start's spell is half way
+    ASSERT_FALSE(car.chassis->IsEnabled());
+    d.StartRoutine(d.BeginBlinking());
+
+    // The first spell ends at about 1.2 s, the second at about 1.8 s (each wait may end up to a
+    // frame late).
+    RunGameSeconds(f, 0.8f);  // 1.4 s
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    EXPECT_FALSE(car.body->useGravity);
+    for (PhysicsWheel* w : car.wheels) EXPECT_TRUE(w->IsEnabled());
+    RunGameSeconds(f, 0.3f);  // 1.7 s
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    RunGameSeconds(f, 0.4f);  // 2.1 s
+    EXPECT_TRUE(car.chassis->IsEnabled());
+    EXPECT_TRUE(car.body->useGravity);
+    EXPECT_TRUE(car.mesh->IsEnabled());
+
+    // A later spell on its own runs as the first did, on the kept lists.
+    d.StartRoutine(d.BeginBlinking());
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    RunGameSeconds(f, 1.1f);
+    EXPECT_FALSE(car.chassis->IsEnabled());
+    RunGameSeconds(f, 0.4f);
+    EXPECT_TRUE(car.chassis->IsEnabled());
+    EXPECT_TRUE(car.mesh->IsEnabled());
 }
 
 TEST(OpponentBlinking, FlickerRunsOnGameTimeProtectionAndArmingOnRealTime) {
