@@ -179,11 +179,11 @@ TEST_F(CarLooks, LineupPicture) {
     const char* requested = std::getenv("RACER_CAR_LINEUP");
     const std::vector<CarSpec> cars = EveryCar();
     ASSERT_EQ(cars.size(), 7u);
-    ASSERT_TRUE(window.Open("car line-up", 1600, 560, log));
+    ASSERT_TRUE(window.Open("car line-up", 1600, 480, log));
     size = window.DrawableSize();
-    const float spacing = 2.6f;
+    const float spacing = 3.0f;
     const float mid = 0.5f * static_cast<float>(cars.size() - 1) * spacing;
-    Stage(Vec3(mid - 1.5f, 4.0f, 13.0f), Vec3(mid, 0.5f, 0.0f), 36.0f);
+    Stage(Vec3(mid - 1.5f, 3.4f, 12.0f), Vec3(mid, 0.9f, 0.0f), 34.0f);
     SceneObject& ground = scene->CreateObject("Ground");
     ground.AddComponent<MeshRenderer>().SetMesh(
         std::make_shared<const MeshData>(BuildQuad({80.0f, 40.0f}, {0.42f, 0.43f, 0.45f, 1.0f})));
@@ -196,6 +196,33 @@ TEST_F(CarLooks, LineupPicture) {
         requested ? std::filesystem::path(requested) : std::filesystem::path(::testing::TempDir()) / "cars.png";
     ASSERT_TRUE(WriteScreenshotPng(path.string(), size.x, size.y, log));
     std::cout << "car line-up written to " << path.string() << "\n";
+}
+
+// Close-ups of each car from the side, from the front three-quarters and from behind, to look at:
+//   RACER_CAR_CLOSEUPS=folder build/tests/test_app --gtest_filter='CarLooks*CloseUps*'
+TEST_F(CarLooks, CloseUps) {
+    const char* folder = std::getenv("RACER_CAR_CLOSEUPS");
+    if (!folder) GTEST_SKIP() << "RACER_CAR_CLOSEUPS names no folder";
+    ASSERT_TRUE(window.Open("car close-ups", 640, 400, log));
+    size = window.DrawableSize();
+    for (const CarSpec& carSpec : EveryCar()) {
+        const float l = carSpec.model.length;
+        const std::string name = carSpec.displayName;
+        const struct {
+            const char* view;
+            Vec3 eye;
+        } views[] = {{"side", Vec3(l * 1.3f, 0.9f, 0.0f)}, {"front", Vec3(l * 0.75f, 1.7f, l * 0.95f)},
+                     {"rear", Vec3(-l * 0.6f, 1.6f, -l * 1.0f)}};
+        for (const auto& v : views) {
+            Stage(v.eye, Vec3(0.0f, 0.6f, 0.0f), 40.0f);
+            SceneObject& ground = scene->CreateObject("Ground");
+            ground.AddComponent<MeshRenderer>().SetMesh(
+                std::make_shared<const MeshData>(BuildQuad({40.0f, 40.0f}, {0.42f, 0.43f, 0.45f, 1.0f})));
+            Car(carSpec, Vec3(0.0f), 0.0f, carSpec.liveries.empty() ? carSpec.paint : carSpec.liveries[0]);
+            Draw(2);
+            ASSERT_TRUE(WriteScreenshotPng(std::string(folder) + "/" + name + "-" + v.view + ".png", size.x, size.y, log));
+        }
+    }
 }
 
 }  // namespace

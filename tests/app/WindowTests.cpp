@@ -3,9 +3,12 @@
 // The tests skip when no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,7 +338,12 @@ TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
-    const Vec3 paint(looks->mesh->colors.front());
+    // The paint is the body's commonest colour (glass, trim and lights take less of it).
+    std::map<std::array<float, 3>, int> colourCount;
+    for (const glm::vec4& c : looks->mesh->colors) ++colourCount[{c.r, c.g, c.b}];
+    const auto commonest = std::max_element(colourCount.begin(), colourCount.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    const Vec3 paint(commonest->first[0], commonest->first[1], commonest->first[2]);
     const Vec3 tail = body->TransformPoint(Vec3(0.0f, lo.y + 0.3f * (hi.y - lo.y), lo.z + 0.01f));
     const Rgb seen = Pixel(PixelOf(tail));
     const Vec3 seenColour(seen.r, seen.g, seen.b);

@@ -51,6 +51,7 @@ struct Station {
     float fender = 0.0f;    // shoulder height: at least the top, higher over the wheels
     float halfWidth = 0.0f;
     bool bed = false;       // top drawn as a load bed
+    float wellInner = 0.0f; // x of the wheel wells' inner walls
 };
 
 // Everything the parts of one car share while it is generated.
@@ -84,23 +85,30 @@ struct Shape {
 };
 
 // The cross-section corners of a station, going round: bottom right, sill, side, shoulder, top
-// edge right, crown, top edge left, ... bottom left.
-std::array<Vec3, 9> Section(const Shape& s, const Station& st) {
+// edge right, crown, top edge left, ... bottom left, then under the car the wheel wells: their
+// ceilings at the arch's height, their inner walls and the floor between them at the
+// clearance. Away from the arches the well corners fall together and draw nothing.
+constexpr int kSectionCorners = 13;
+std::array<Vec3, kSectionCorners> Section(const Shape& s, const Station& st) {
     const float w = st.halfWidth;
     const float sh = s.Shoulder(w);
-    const float sill = std::min(0.09f, (st.top - st.bottom) * 0.3f);
+    const float sill = std::min(0.09f, (st.fender - st.bottom) * 0.3f);
     const float b = st.bottom;
     const float t = st.fender;
     const float c = st.top + kCrown;
     const float z = st.z;
+    const float well = std::min(st.wellInner, w - 0.1f);
+    const float floor = std::min(s.m.clearance, b);
     return {Vec3(w - 0.05f, b, z),      Vec3(w, b + sill, z),   Vec3(w, t - sh, z),
             Vec3(w - sh, t, z),         Vec3(0.0f, c, z),       Vec3(-(w - sh), t, z),
-            Vec3(-w, t - sh, z),        Vec3(-w, b + sill, z),  Vec3(-(w - 0.05f), b, z)};
+            Vec3(-w, t - sh, z),        Vec3(-w, b + sill, z),  Vec3(-(w - 0.05f), b, z),
+            Vec3(-well, b, z),          Vec3(-well, floor, z),  Vec3(well, floor, z),
+            Vec3(well, b, z)};
 }
 
-// Colour of the strip between section corners i and i+1 (8 closes back to 0).
+// Colour of the strip between section corners i and i+1 (the last closes back to 0).
 Vec4 StripColour(const Shape& s, const Station& st, int i) {
-    if (i == 8 || i == 0 || i == 7) return s.trim;  // underside and sills
+    if (i == 0 || i == 7 || i >= 8) return s.trim;  // sills and the underside
     if ((i == 3 || i == 4) && st.bed) return s.dark;  // the bed floor
     return s.paint;
 }
@@ -157,6 +165,8 @@ std::vector<Station> Stations(const Shape& s, const CarSpec& car) {
         st.bottom = std::min(st.bottom, st.fender - 0.1f);
         st.halfWidth = s.HalfWidthAt(st.z);
         st.bed = s.m.bed && st.z < s.rearWindowFoot - 0.01f;
+        const WheelSpec& wheel = car.wheels[st.z > 0.5f * (s.frontAxle + s.rearAxle) ? 1 : 3];
+        st.wellInner = std::abs(wheel.position.x) - 0.5f * wheel.width - 0.06f;
         stations.push_back(st);
     }
     return stations;
@@ -171,19 +181,23 @@ void LowerBody(MeshBuilder& b, const Shape& s, const std::vector<Station>& stati
         Vec3 inside(0.0f, 0.25f * (f.bottom + f.top + r.bottom + r.top), 0.5f * (f.z + r.z));
         // Two sections at one z are an arch's wall: it faces the wheel.
         if (std::abs(f.z - r.z) < 1e-4f) inside.z += f.bottom < r.bottom ? 0.5f : -0.5f;
-        // The top may dip between raised fenders: its strips face away from a point far below.
+        // The top may dip between raised fenders: its strips face away from a point far below;
+        // the wells' ceilings and the floor face down, away from one far above.
+        const bool wall = std::abs(f.z - r.z) < 1e-4f;
         const Vec3 below(0.0f, -10.0f, inside.z);
-        for (int e = 0; e < 9; ++e) {
-            const int n = (e + 1) % 9;
-            b.AddQuadFacingAway(a[e], a[n], c[n], c[e], e == 3 || e == 4 ? below : inside,
-                                StripColour(s, f.bed && r.bed ? f : Station{}, e));
+        const Vec3 above(0.0f, 10.0f, inside.z);
+        for (int e = 0; e < kSectionCorners; ++e) {
+            const int n = (e + 1) % kSectionCorners;
+            const bool down = e == 8 || e == 10 || e == 12;
+            const Vec3& away = wall ? inside : (e == 3 || e == 4) ? below : down ? above : inside;
+            b.AddQuadFacingAway(a[e], a[n], c[n], c[e], away, StripColour(s, f.bed && r.bed ? f : Station{}, e));
         }
     }
     // Nose and tail caps.
     for (const Station* st : {&stations.front(), &stations.back()}) {
         const auto p = Section(s, *st);
         const Vec3 inside(0.0f, 0.5f * (st->bottom + st->top), st == &stations.front() ? st->z - 1.0f : st->z + 1.0f);
-        for (int e = 1; e + 1 < 9; ++e) b.AddTriangleFacingAway(p[0], p[e], p[e + 1], inside, s.paint);
+        for (int e = 1; e + 1 < kSectionCorners; ++e) b.AddTriangleFacingAway(p[0], p[e], p[e + 1], inside, s.paint);
     }
 }
 
