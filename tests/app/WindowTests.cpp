@@ -338,9 +338,15 @@ TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
-    // The paint is the body's commonest colour (glass, trim and lights take less of it).
-    std::map<std::array<float, 3>, int> colourCount;
-    for (const glm::vec4& c : looks->mesh->colors) ++colourCount[{c.r, c.g, c.b}];
+    // The paint is the colour covering most of the body (glass, trim and lights cover less).
+    std::map<std::array<float, 3>, float> colourCount;
+    const MeshData& m = *looks->mesh;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const glm::vec3 a = m.positions[m.indices[i]];
+        const glm::vec4 c = m.colors[m.indices[i]];
+        colourCount[{c.r, c.g, c.b}] +=
+            glm::length(glm::cross(m.positions[m.indices[i + 1]] - a, m.positions[m.indices[i + 2]] - a));
+    }
     const auto commonest = std::max_element(colourCount.begin(), colourCount.end(),
                                             [](const auto& a, const auto& b) { return a.second < b.second; });
     const Vec3 paint(commonest->first[0], commonest->first[1], commonest->first[2]);
