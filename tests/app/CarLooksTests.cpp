@@ -181,15 +181,16 @@ TEST_F(CarLooks, LineupPicture) {
     ASSERT_EQ(cars.size(), 7u);
     ASSERT_TRUE(window.Open("car line-up", 1600, 480, log));
     size = window.DrawableSize();
-    const float spacing = 3.0f;
+    // Showroom order from left to right, the opponent last.
+    const float spacing = -3.2f;
     const float mid = 0.5f * static_cast<float>(cars.size() - 1) * spacing;
-    Stage(Vec3(mid - 1.5f, 3.4f, 12.0f), Vec3(mid, 0.9f, 0.0f), 34.0f);
+    Stage(Vec3(mid + 1.5f, 4.2f, 12.5f), Vec3(mid, 0.8f, 0.0f), 34.0f);
     SceneObject& ground = scene->CreateObject("Ground");
     ground.AddComponent<MeshRenderer>().SetMesh(
         std::make_shared<const MeshData>(BuildQuad({80.0f, 40.0f}, {0.42f, 0.43f, 0.45f, 1.0f})));
     for (size_t i = 0; i < cars.size(); ++i) {
         const CarSpec& carSpec = cars[i];
-        Car(carSpec, Vec3(static_cast<float>(i) * spacing, 0.0f, 0.0f), 35.0f, carSpec.liveries.empty() ? carSpec.paint : carSpec.liveries[0]);
+        Car(carSpec, Vec3(static_cast<float>(i) * spacing, 0.0f, 0.0f), -35.0f, carSpec.liveries.empty() ? carSpec.paint : carSpec.liveries[0]);
     }
     Draw(2);
     const std::filesystem::path path =
