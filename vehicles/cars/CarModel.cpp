@@ -371,10 +371,14 @@ void Extras(MeshBuilder& b, const Shape& s, const std::vector<Station>& stations
                                     : 2.0f * s.HalfWidthAt(z) - 0.06f;
         const float chord = roofWing ? 0.28f : 0.36f;
         const float y = base + m.spoiler;
-        for (const float x : {-0.3f * span, 0.3f * span})
-            Box(b, {x, base + m.spoiler * 0.5f, z}, {0.05f, m.spoiler, 0.12f}, s.trim);
+        // A low wing is a lip on the body; a tall one stands on posts between end plates.
         Box(b, {0.0f, y, z - 0.04f}, {span, 0.045f, chord}, s.paint, 0.12f);
-        for (const float x : {-0.5f * span, 0.5f * span}) Box(b, {x, y - 0.02f, z - 0.04f}, {0.03f, 0.14f, chord + 0.04f}, s.trim);
+        if (m.spoiler > 0.07f) {
+            for (const float x : {-0.3f * span, 0.3f * span})
+                Box(b, {x, base + m.spoiler * 0.5f, z}, {0.05f, m.spoiler, 0.12f}, s.trim);
+            const float plate = 0.04f + m.spoiler * 0.4f;
+            for (const float x : {-0.5f * span, 0.5f * span}) Box(b, {x, y - 0.02f, z - 0.04f}, {0.03f, plate, chord + 0.04f}, s.trim);
+        }
     }
     // Load bed: rails round the floor and a tailgate.
     if (m.bed) {
