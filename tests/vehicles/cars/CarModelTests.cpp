@@ -48,6 +48,7 @@ TEST(CarModels, AreCheapWellFormedAndStayInsideTheirCars) {
             EXPECT_EQ(FindMeshDataError(wheel), nullptr);
             triangles += wheel.TriangleCount();
         }
+        ::testing::Test::RecordProperty("triangles_" + car.displayName, static_cast<int>(triangles));
         EXPECT_GT(looks.body.TriangleCount(), 300u) << "a box, not a car";
         EXPECT_LT(triangles, 1600u) << "too dear to draw six of";
         const CarModelSpec& m = car.model;
