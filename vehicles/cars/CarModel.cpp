@@ -65,7 +65,6 @@ struct Shape {
     std::array<float, 4> wheelY{};                  // wheel centres at rest
     std::array<float, 4> wheelR{};
     Vec4 paint, trim, glass, dark;
-    float bumperTop = 0.0f;
 
     explicit Shape(const CarModelSpec& model) : m(model) {}
 
