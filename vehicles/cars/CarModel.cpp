@@ -312,8 +312,14 @@ void FrontAndRear(MeshBuilder& b, const Shape& s, const std::vector<Station>& st
     const float lightW = std::min(0.34f, nose.halfWidth * 0.38f);
     const float outer = nose.halfWidth - 0.07f;
     const Vec4 lamp(1.0f, 0.97f, 0.86f, 1.0f);
-    FacingQuad(b, zf, outer - lightW, outer, lightY - lightH * 0.5f, lightY + lightH * 0.5f, true, lamp);
-    FacingQuad(b, zf, -outer, -outer + lightW, lightY - lightH * 0.5f, lightY + lightH * 0.5f, true, lamp);
+    // Each light in a dark bezel, so it reads on a white car too.
+    const float bezel = 0.025f;
+    for (const float x : {outer - 0.5f * lightW, -outer + 0.5f * lightW}) {
+        FacingQuad(b, zf, x - 0.5f * lightW - bezel, x + 0.5f * lightW + bezel, lightY - 0.5f * lightH - bezel,
+                   lightY + 0.5f * lightH + bezel, true, s.dark);
+        FacingQuad(b, zf + kDecalLift, x - 0.5f * lightW, x + 0.5f * lightW, lightY - 0.5f * lightH, lightY + 0.5f * lightH,
+                   true, lamp);
+    }
     const float grille = std::max(outer - lightW - 0.06f, 0.1f);
     FacingQuad(b, zf, -grille, grille, bumperTop + 0.02f, std::max(lightY + lightH * 0.3f, bumperTop + 0.06f), true, s.dark);
 
