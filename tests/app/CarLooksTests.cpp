@@ -147,7 +147,9 @@ TEST_F(CarLooks, EveryCarShowsPaintGlassSpokedWheelsACabinAndLitBrakeLamps) {
         EXPECT_GT(paint, car / 4) << "too little of the body in its paint";
         EXPECT_GT(glass, car / 40) << "no windows";
         EXPECT_LT(glass, paint) << "more glass than body";
-        if (glass > 0 && paint > 0) EXPECT_LT(glassLight / glass, paintLight / paint) << "glass not darker than paint";
+        if (glass > 0 && paint > 0) {
+            EXPECT_LT(glassLight / glass, paintLight / paint) << "glass not darker than paint";
+        }
         EXPECT_GT(rimNear[0], 3) << "no rim on the front wheel";
         EXPECT_GT(rimNear[1], 3) << "no rim on the rear wheel";
         // Not a slab: the roof stands clearly above the nose.
