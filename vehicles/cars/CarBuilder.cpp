@@ -40,16 +40,23 @@ namespace {
 // Looks only: the showroom's cars stand still on their turntable, nothing to simulate.
 void BuildDisplayCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built) {
     const Vec3 paint = options.paint ? *options.paint : carSpec.paint;
-    SceneObject& looks = car.CreateChild("Body");
-    Attach(options.meshSink, looks, BodyMesh(carSpec.body, paint));
+    CarLooks looks = BuildCarLooks(carSpec, paint);
+    Attach(options.meshSink, car.CreateChild("Body"), std::move(looks.body));
     for (int i = 0; i < 4; ++i) {
         const WheelSpec& w = carSpec.wheels[i];
         SceneObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
         visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
-        MeshData mesh;
-        AppendWheel(mesh, w.radius, w.width, 12, {0.08f, 0.08f, 0.09f, 1.0f}, {0.7f, 0.7f, 0.72f, 1.0f});
-        Attach(options.meshSink, visible, std::move(mesh));
+        Attach(options.meshSink, visible, std::move(looks.wheels[i]));
         built.wheelMeshes[i] = &visible;
+    }
+    // The tail lights as a parked car's: lamps switched off, so they show dark red.
+    for (int i = 0; i < 2; ++i) {
+        SceneObject& light = car.CreateChild("BrakeLight" + std::to_string(i + 1));
+        light.SetLocalPosition(carSpec.brakeLightsGiven ? carSpec.brakeLights[i] : looks.tailLights[i]);
+        light.SetLocalRotation(QuatFromYaw(180.0f));
+        light.AddComponent<BrakeLight>().size = looks.tailLightSize;
+        light.SetActive(false);
+        built.brakeLights[i] = &light;
     }
 }
 

@@ -145,12 +145,12 @@ struct BadModel {
 };
 
 const BadModel kBadModels[] = {
-    {"RoofUnderTheBonnet", [](Json& m) { m["roofHeight"] = 0.7; }, "field \"roofHeight\" must be"},
-    {"TwoSpokes", [](Json& m) { m["spokes"] = 2; }, "field \"spokes\" must be 3..8"},
+    {"RoofUnderTheBonnet", [](Json& m) { m["roofHeight"] = 0.7; }, "field \"roofHeight\" must be at least"},
+    {"TwoSpokes", [](Json& m) { m["spokes"] = 2; }, "field \"spokes\" in model = 2 is outside"},
     {"BedNotAFlag", [](Json& m) { m["bed"] = 1; }, "field \"bed\" in model must be true or false"},
     {"PartsLongerThanTheCar", [](Json& m) { m["roofLength"] = 3.0; }, "must stay under the length"},
-    {"TaperToNothing", [](Json& m) { m["noseTaper"] = 0.1; }, "field \"noseTaper\" must be 0.3..1"},
-    {"GlassColourAboveOne", [](Json& m) { m["glass"] = Json::array({0.1, 2.0, 0.1}); }, "colours"},
+    {"TaperToNothing", [](Json& m) { m["noseTaper"] = 0.1; }, "field \"noseTaper\" in model = 0.1 is outside"},
+    {"GlassColourAboveOne", [](Json& m) { m["glass"] = Json::array({0.1, 2.0, 0.1}); }, "\"glass\" in model"},
     {"MisspeltField", [](Json& m) { m["spoilerHeight"] = 0.2; }, "unknown field \"spoilerHeight\" in model"},
     {"HeightNotANumber", [](Json& m) { m["tailHeight"] = "high"; }, "tailHeight"},
 };
