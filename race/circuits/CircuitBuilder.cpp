@@ -168,7 +168,9 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
             carOptions.role = CarRole::Enemy;
             carOptions.path = built.opponentPath;
             carOptions.meshSink = sink;
-            carOptions.paint = &kOpponentPaint[i % kOpponentPaint.size()];
+            // The opponent file's liveries, which keep clear of the player cars' colours.
+            const std::vector<Vec3>& liveries = options.opponentCar->liveries;
+            carOptions.paint = liveries.empty() ? &kOpponentPaint[i % kOpponentPaint.size()] : &liveries[i % liveries.size()];
             carOptions.driving = options.opponentsDriving;
             BuiltCar builtCar;
             if (!BuildCar(car, *options.opponentCar, carOptions, builtCar, error)) return false;

@@ -3,9 +3,12 @@
 // The tests skip when no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,7 +339,18 @@ TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
-    const Vec3 paint(looks->mesh->colors.front());
+    // The paint is the colour covering most of the body (glass, trim and lights cover less).
+    std::map<std::array<float, 3>, float> colourCount;
+    const MeshData& m = *looks->mesh;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const glm::vec3 a = m.positions[m.indices[i]];
+        const glm::vec4 c = m.colors[m.indices[i]];
+        colourCount[{c.r, c.g, c.b}] +=
+            glm::length(glm::cross(m.positions[m.indices[i + 1]] - a, m.positions[m.indices[i + 2]] - a));
+    }
+    const auto commonest = std::max_element(colourCount.begin(), colourCount.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    const Vec3 paint(commonest->first[0], commonest->first[1], commonest->first[2]);
     const Vec3 tail = body->TransformPoint(Vec3(0.0f, lo.y + 0.3f * (hi.y - lo.y), lo.z + 0.01f));
     const Rgb seen = Pixel(PixelOf(tail));
     const Vec3 seenColour(seen.r, seen.g, seen.b);

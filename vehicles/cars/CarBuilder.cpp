@@ -15,7 +15,7 @@
 #include "vehicles/CarPropEngine.h"
 #include "vehicles/CarUserControl.h"
 #include "vehicles/GeneralRotation.h"
-#include "vehicles/cars/MeshShapes.h"
+#include "vehicles/cars/CarModel.h"
 
 namespace racer {
 namespace {
@@ -25,24 +25,6 @@ constexpr std::array<const char*, 4> kWheelSuffix{"FL", "FR", "RL", "RR"};
 
 void Attach(const MeshSink& sink, SceneObject& object, MeshData mesh) {
     if (sink) sink(object, std::move(mesh));
-}
-
-MeshData BodyMesh(const CarBodySpec& body, const Vec3& paint) {
-    // A lower shell a little narrower and higher than the body box, so the wheels show beside and
-    // below it, and a narrower cabin on top.
-    MeshData mesh;
-    const Vec4 colour(paint, 1.0f);
-    const Vec4 glass(0.12f, 0.14f, 0.18f, 1.0f);
-    const Vec3 s = body.size;
-    const float shell = s.y * 0.55f;
-    const float lift = s.y * 0.12f;
-    const Quat none(1.0f, 0.0f, 0.0f, 0.0f);
-    AppendBox(mesh, body.centre + Vec3(0.0f, -s.y * 0.5f + lift + (shell - lift) * 0.5f, 0.0f), none,
-              {s.x * 0.84f, shell - lift, s.z}, colour);
-    const float cabin = s.y - shell;
-    AppendBox(mesh, body.centre + Vec3(0.0f, s.y * 0.5f - cabin * 0.5f, -s.z * 0.08f), none,
-              {s.x * 0.82f, cabin, s.z * 0.48f}, glass);
-    return mesh;
 }
 
 }  // namespace
@@ -58,16 +40,23 @@ namespace {
 // Looks only: the showroom's cars stand still on their turntable, nothing to simulate.
 void BuildDisplayCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built) {
     const Vec3 paint = options.paint ? *options.paint : carSpec.paint;
-    SceneObject& looks = car.CreateChild("Body");
-    Attach(options.meshSink, looks, BodyMesh(carSpec.body, paint));
+    CarLooks looks = BuildCarLooks(carSpec, paint);
+    Attach(options.meshSink, car.CreateChild("Body"), std::move(looks.body));
     for (int i = 0; i < 4; ++i) {
         const WheelSpec& w = carSpec.wheels[i];
         SceneObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
         visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
-        MeshData mesh;
-        AppendWheel(mesh, w.radius, w.width, 12, {0.08f, 0.08f, 0.09f, 1.0f}, {0.7f, 0.7f, 0.72f, 1.0f});
-        Attach(options.meshSink, visible, std::move(mesh));
+        Attach(options.meshSink, visible, std::move(looks.wheels[i]));
         built.wheelMeshes[i] = &visible;
+    }
+    // The tail lights as a parked car's: lamps switched off, so they show dark red.
+    for (int i = 0; i < 2; ++i) {
+        SceneObject& light = car.CreateChild("BrakeLight" + std::to_string(i + 1));
+        light.SetLocalPosition(carSpec.brakeLightsGiven ? carSpec.brakeLights[i] : looks.tailLights[i]);
+        light.SetLocalRotation(QuatFromYaw(180.0f));
+        light.AddComponent<BrakeLight>().size = looks.tailLightSize;
+        light.SetActive(false);
+        built.brakeLights[i] = &light;
     }
 }
 
@@ -94,8 +83,10 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
     box.center = carSpec.body.centre;
     built.body = &body;
 
-    SceneObject& looks = car.CreateChild("Body");
-    Attach(options.meshSink, looks, BodyMesh(carSpec.body, paint));
+    // Generated even when nothing draws them: the brake lights sit on the model's tail lights.
+    CarLooks looks = BuildCarLooks(carSpec, paint);
+    SceneObject& bodyLooks = car.CreateChild("Body");
+    Attach(options.meshSink, bodyLooks, std::move(looks.body));
 
     std::array<WheelEffects*, 4> effects{};
     for (int i = 0; i < 4; ++i) {
@@ -123,19 +114,19 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
         // onto the physics wheel every step, an opponent's only spins it in place.
         SceneObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
         visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
-        MeshData mesh;
-        AppendWheel(mesh, w.radius, w.width, 12, {0.08f, 0.08f, 0.09f, 1.0f}, {0.7f, 0.7f, 0.72f, 1.0f});
-        Attach(options.meshSink, visible, std::move(mesh));
+        Attach(options.meshSink, visible, std::move(looks.wheels[i]));
         if (options.role == CarRole::Enemy) visible.AddComponent<GeneralRotation>();
         built.wheelMeshes[i] = &visible;
     }
 
     for (int i = 0; i < 2; ++i) {
         SceneObject& light = car.CreateChild("BrakeLight" + std::to_string(i + 1));
-        light.SetLocalPosition(carSpec.brakeLights[i]);
+        // The lamps light the model's tail lights unless the file places them itself (then
+        // they keep the file's place, whatever the model).
+        light.SetLocalPosition(carSpec.brakeLightsGiven ? carSpec.brakeLights[i] : looks.tailLights[i]);
         // The lamp quad faces backwards, out of the car's tail.
         light.SetLocalRotation(QuatFromYaw(180.0f));
-        light.AddComponent<BrakeLight>();
+        light.AddComponent<BrakeLight>().size = looks.tailLightSize;
         built.brakeLights[i] = &light;
     }
 

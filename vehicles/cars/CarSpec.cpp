@@ -1,5 +1,7 @@
 #include "vehicles/cars/CarSpec.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <set>
 
@@ -66,6 +68,74 @@ void CheckWheel(const WheelSpec& w, int index, std::string& error) {
         error = name + (index % 2 == 0 ? " must lie left of the centre (x < 0)" : " must lie right of the centre (x > 0)");
 }
 
+void ReadFlag(const Json& object, JsonFieldReader& r, const char* key, bool& out, const std::string& where, std::string& error) {
+    r.Allow(key);
+    const auto it = object.find(key);
+    if (it == object.end() || !error.empty()) return;
+    if (!it->is_boolean()) error = "field \"" + std::string(key) + "\"" + where + " must be true or false";
+    else out = it->get<bool>();
+}
+
+std::string FormatNumber(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+bool IsColour(const Vec3& c) {
+    return c.x >= 0.0f && c.x <= 1.0f && c.y >= 0.0f && c.y <= 1.0f && c.z >= 0.0f && c.z <= 1.0f;
+}
+
+// The model's proportions, each checked against sane limits: a wrong figure gives a broken car
+// shape, not a crash, but the line naming it saves a search. Limits that hang on other figures
+// (the roof above bonnet and deck, the parts within the length) are checked once all are read.
+void ReadModel(const Json& json, const CarBodySpec& body, CarModelSpec& m, std::string& error) {
+    const std::string where = " in model";
+    JsonFieldReader r(json, where, error);
+    r.Number("length", m.length, 2.0f, 7.0f);
+    r.Number("width", m.width, 1.0f, 3.0f);
+    r.Number("clearance", m.clearance, 0.02f, 0.6f);
+    r.Number("noseHeight", m.noseHeight, 0.1f, 2.5f);
+    r.Number("bonnetLength", m.bonnetLength, 0.1f, 7.0f);
+    r.Number("bonnetHeight", m.bonnetHeight, 0.1f, 2.5f);
+    r.Number("windscreenLength", m.windscreenLength, 0.05f, 7.0f);
+    r.Number("roofHeight", m.roofHeight, 0.3f, 3.0f);
+    r.Number("roofLength", m.roofLength, 0.1f, 7.0f);
+    r.Number("rearWindowLength", m.rearWindowLength, 0.02f, 7.0f);
+    r.Number("deckHeight", m.deckHeight, 0.1f, 2.5f);
+    r.Number("tailHeight", m.tailHeight, 0.1f, 2.5f);
+    r.Number("noseTaper", m.noseTaper, 0.3f, 1.0f);
+    r.Number("tailTaper", m.tailTaper, 0.3f, 1.0f);
+    r.Number("cabinTaper", m.cabinTaper, 0.3f, 1.0f);
+    r.Number("spoiler", m.spoiler, 0.0f, 0.8f);
+    r.Number("scoop", m.scoop, 0.0f, 0.3f);
+    r.Number("stripeWidth", m.stripeWidth, 0.0f, 2.0f);
+    r.Integer("spokes", m.spokes, 3, 8);
+    r.Vector("trim", m.trim, 0.0f, 1.0f);
+    r.Vector("glass", m.glass, 0.0f, 1.0f);
+    r.Vector("rim", m.rim, 0.0f, 1.0f);
+    r.Vector("stripe", m.stripe, 0.0f, 1.0f);
+    r.Number("tailLightWidth", m.tailLightWidth, 0.05f, 1.0f);
+    r.Number("tailLightHeight", m.tailLightHeight, 0.03f, 0.4f);
+    ReadFlag(json, r, "bed", m.bed, where, error);
+    ReadFlag(json, r, "rearSideGlass", m.rearSideGlass, where, error);
+    if (m.length == 0.0f) m.length = body.size.z;
+    if (m.width == 0.0f) m.width = body.size.x;
+    auto above = [&](float v, float low, const char* name, const char* what) {
+        r.Check(v >= low, "field \"" + std::string(name) + "\" must be at least " + FormatNumber(low) + " (" + what + ")");
+    };
+    above(m.noseHeight, m.clearance + 0.1f, "noseHeight", "0.1 above the clearance");
+    above(m.bonnetHeight, m.clearance + 0.15f, "bonnetHeight", "0.15 above the clearance");
+    above(m.deckHeight, m.clearance + 0.15f, "deckHeight", "0.15 above the clearance");
+    above(m.tailHeight, m.clearance + 0.1f, "tailHeight", "0.1 above the clearance");
+    above(m.roofHeight, std::max(m.bonnetHeight, m.deckHeight) + 0.1f, "roofHeight", "0.1 above bonnet and deck");
+    r.Check(m.bonnetLength + m.windscreenLength + m.roofLength + m.rearWindowLength <= m.length - 0.05f,
+            "bonnetLength + windscreenLength + roofLength + rearWindowLength must stay under the length");
+    r.Check(m.stripeWidth <= m.width * 0.8f, "field \"stripeWidth\" must stay under 0.8 of the width");
+    r.Check(m.tailLightWidth <= m.width * 0.4f, "field \"tailLightWidth\" must stay under 0.4 of the width");
+    r.Finish();
+}
+
 }  // namespace
 
 std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
@@ -93,6 +163,7 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
         lr.Vector("left", car.brakeLights[0], -kMaxOffset, kMaxOffset, true);
         lr.Vector("right", car.brakeLights[1], -kMaxOffset, kMaxOffset, true);
         lr.Finish();
+        car.brakeLightsGiven = true;
     }
     if (const Json* body = r.Object("body", true)) {
         JsonFieldReader br(*body, " in body", error);
@@ -106,6 +177,25 @@ std::optional<CarSpec> ParseCarSpec(std::string_view text, std::string& error) {
         br.Check(car.body.size.x > 0.0f && car.body.size.y > 0.0f && car.body.size.z > 0.0f, "size must be above 0");
         br.Check(car.body.drag >= 0.0f && car.body.angularDrag >= 0.0f, "drag must not be negative");
         br.Finish();
+    }
+    if (const Json* model = r.Object("model"); model && error.empty()) ReadModel(*model, car.body, car.model, error);
+    else if (!model) {
+        car.model.length = car.body.size.z;
+        car.model.width = car.body.size.x;
+    }
+    if (const Json* liveries = r.Array("liveries"); liveries && error.empty()) {
+        for (const Json& l : *liveries) {
+            if (!l.is_array() || l.size() != 3 || !l[0].is_number() || !l[1].is_number() || !l[2].is_number()) {
+                error = "every entry of \"liveries\" must be [r, g, b]";
+                break;
+            }
+            const Vec3 c(l[0].get<float>(), l[1].get<float>(), l[2].get<float>());
+            if (!IsColour(c)) {
+                error = "liveries must be 0..1";
+                break;
+            }
+            car.liveries.push_back(c);
+        }
     }
     // Shared wheel figures first, then each wheel's own.
     WheelSpec defaults;

@@ -89,6 +89,42 @@ struct CarPropEngineFigures {
     std::uint32_t layerMask = 0;   ///< physics layers the sensor rays ignore (bit per layer)
 };
 
+/// How the car looks: a side profile by named proportions, the plan, colours and extras. Looks
+/// only; nothing physical reads it (the body box, masses and wheels stay as they are). Lengths
+/// and heights are metres, heights above the ground, lengths along the car from its nose.
+///
+///   nose ___bonnet___ windscreen  roof  rear window  deck  tail
+///   noseHeight  ->  bonnetHeight  ->  roofHeight .. roofHeight  ->  deckHeight  ->  tailHeight
+struct CarModelSpec {
+    float length = 0.0f;            ///< nose to tail; 0 = the body box's length
+    float width = 0.0f;             ///< across the widest part; 0 = the body box's width
+    float clearance = 0.16f;        ///< underside above the ground
+    float noseHeight = 0.6f;        ///< top of the nose at the front tip
+    float bonnetLength = 1.2f;      ///< front tip to the windscreen's foot
+    float bonnetHeight = 0.85f;     ///< at the windscreen's foot (the belt line in front)
+    float windscreenLength = 0.7f;  ///< run of the windscreen along the car (its rake)
+    float roofHeight = 1.35f;
+    float roofLength = 1.2f;
+    float rearWindowLength = 0.5f;  ///< run of the rear window; small for a hatchback or a cab
+    float deckHeight = 0.9f;        ///< at the rear window's foot (the belt line behind)
+    float tailHeight = 0.85f;       ///< top of the tail at the rear tip
+    float noseTaper = 0.82f;        ///< plan: width at the nose as a share of the width, 0.3..1
+    float tailTaper = 0.9f;         ///< plan: width at the tail as a share of the width, 0.3..1
+    float cabinTaper = 0.78f;       ///< roof width as a share of the width at the belt line, 0.3..1
+    float spoiler = 0.0f;           ///< rear wing height above the tail; 0 = none
+    float scoop = 0.0f;             ///< bonnet scoop height; 0 = none
+    float stripeWidth = 0.0f;       ///< centre stripe over bonnet, roof and deck; 0 = none
+    bool bed = false;               ///< an open load bed behind the cab (pickup)
+    bool rearSideGlass = true;      ///< side windows reach back beside the rear window
+    int spokes = 5;                 ///< spokes per rim, 3..8
+    Vec3 trim{0.1f, 0.1f, 0.11f};   ///< bumpers, grille, sills, underside
+    Vec3 glass{0.1f, 0.14f, 0.2f};  ///< tinted windows
+    Vec3 rim{0.78f, 0.78f, 0.8f};
+    Vec3 stripe{0.95f, 0.95f, 0.95f};
+    float tailLightWidth = 0.34f;   ///< each tail light (the brake lamp lights it)
+    float tailLightHeight = 0.12f;
+};
+
 /// One car file.
 struct CarSpec {
     std::string sourcePath;    ///< the file it was read from, for messages
@@ -100,6 +136,11 @@ struct CarSpec {
     CarBodySpec body;
     std::array<WheelSpec, 4> wheels;      ///< kWheelNames order
     std::array<Vec3, 2> brakeLights{Vec3{-0.6f, 0.8f, -2.1f}, Vec3{0.6f, 0.8f, -2.1f}};  ///< car-local
+    /// False when the file leaves the brake lights to the model: they then sit on its tail lights.
+    bool brakeLightsGiven = false;
+    CarModelSpec model;
+    /// Body colours of the opponents in grid order (the opponent car only); empty = `paint` for all.
+    std::vector<Vec3> liveries;
     Vec3 cameraTarget{0.0f, 1.0f, 0.0f};  ///< car-local point the chase camera looks at ("Target")
     std::optional<CarControllerFigures> controller;  ///< set for showroom (player) cars
     std::optional<CarPropEngineFigures> engine;      ///< set for the opponent car
