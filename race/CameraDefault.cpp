@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/DrawnPose.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/InputAxes.h"
@@ -12,6 +13,14 @@
 namespace racer {
 
 namespace {
+
+// The camera orbits where the target is drawn, so a car it circles does not judder in it.
+Vec3 DrawnPosition(const SceneObject& target) {
+    Vec3 position;
+    Quat rotation;
+    DrawnWorldPose(target, position, rotation);
+    return position;
+}
 
 constexpr float kStartPitch = 10.0f;       // degrees above the horizon at start and after Reset
 constexpr float kScrollThreshold = 0.01f;  // scroll movements up to this size are noise
@@ -61,7 +70,7 @@ void CameraDefault::CalculateDesiredPosition() {
 
 Vec3 CameraDefault::CalculatePosition(float rotationX, float rotationY, float distance) const {
     const Quat rotation = QuatFromEuler(Vec3(rotationX, rotationY, 0.0f));
-    return TargetLookAt->Position() + rotation * Vec3(0.0f, 0.0f, -distance);
+    return DrawnPosition(*TargetLookAt) + rotation * Vec3(0.0f, 0.0f, -distance);
 }
 
 void CameraDefault::UpdatePosition() {
@@ -72,7 +81,7 @@ void CameraDefault::UpdatePosition() {
 
     SceneObject& camera = Object();
     camera.SetPosition(position);
-    const Vec3 look = TargetLookAt->Position() - position;
+    const Vec3 look = DrawnPosition(*TargetLookAt) - position;
     if (glm::dot(look, look) > 1e-12f) camera.SetRotation(LookRotation(look, kUp));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/DrawnPose.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
@@ -15,9 +16,13 @@ namespace {
 constexpr const char* kTargetTag = "Target";
 
 // Heading about the vertical axis in degrees, 0..360, from the horizontal part of forward.
-float Heading(const SceneObject& object) {
-    const Vec3 f = object.Forward();
-    if (f.x * f.x + f.z * f.z < 1e-12f) return object.EulerAngles().y;  // looking straight up or down
+float Heading(const Quat& rotation) {
+    const Vec3 f = rotation * kForward;
+    if (f.x * f.x + f.z * f.z < 1e-12f) {  // looking straight up or down: the yaw of the Euler angles
+        const Vec3 m = glm::mat3_cast(rotation)[2];
+        const float degrees = glm::degrees(std::atan2(m.x, m.z));
+        return degrees < 0.0f ? degrees + 360.0f : degrees;
+    }
     const float degrees = glm::degrees(std::atan2(f.x, f.z));
     return degrees < 0.0f ? degrees + 360.0f : degrees;
 }
@@ -40,12 +45,16 @@ void SmoothFollow::OnLateFrame() {
     if (!target) return;
 
     const float dt = Time().FrameDelta();
-    const Vec3 targetPosition = target->Position();
-    const float wantedHeading = Heading(*target);
+    // Where the target is drawn this frame, not where the last step left it: following the
+    // latter, the camera would judder with the steps while the car glides.
+    Vec3 targetPosition;
+    Quat targetRotation;
+    DrawnWorldPose(*target, targetPosition, targetRotation);
+    const float wantedHeading = Heading(targetRotation);
     const float wantedHeight = targetPosition.y + height;
 
     SceneObject& camera = Object();
-    const float heading = LerpAngle(Heading(camera), wantedHeading, rotationDamping * dt);
+    const float heading = LerpAngle(Heading(camera.Rotation()), wantedHeading, rotationDamping * dt);
     const float cameraHeight = LerpClamped(camera.Position().y, wantedHeight, heightDamping * dt);
 
     Vec3 position = targetPosition - (QuatFromYaw(heading) * kForward) * distance;

@@ -2,8 +2,9 @@
 // The chase camera: stays `distance` metres behind the object tagged "Target" and `height`
 // metres above it, turns with the target's heading and follows its height with damping, and
 // always looks at it. It runs in the late frame step, after every component's frame step, so it
-// sees the target where that frame left it; it uses the scaled frame time, so it holds still
-// while the game is paused.
+// sees the target where that frame left it, and follows the target where it is drawn (between
+// the last two fixed steps, platform/core/DrawnPose.h) so that the car sits still in the
+// picture; it uses the scaled frame time, so it holds still while the game is paused.
 //
 // When no object is tagged "Target" the camera stays where it is until one appears.
 #include "platform/core/Component.h"

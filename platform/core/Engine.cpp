@@ -210,6 +210,7 @@ void Engine::RunFrame(float realSeconds) {
             if (!active) break;
         }
         if (steps == kMaxFixedStepsPerFrame && fixedAccumulator > step) fixedAccumulator = step;
+        time.fixedStepFraction = static_cast<float>(std::clamp(fixedAccumulator / step, 0.0, 1.0));
 
         active->RunFrame();
         active->RunLateFrame();

@@ -29,6 +29,11 @@ public:
     long FrameCount() const { return frameCount; }
     /// Fixed steps run so far.
     long FixedStepCount() const { return fixedStepCount; }
+    /// Where this frame falls between the last two fixed steps: the share of a step of game time
+    /// the frame has advanced past the last one, 0..1. Drawing puts moving bodies that far from
+    /// their pose of the step before towards their last one, so motion is smooth whatever the
+    /// frame rate; nothing of the game reads it.
+    float FixedStepFraction() const { return fixedStepFraction; }
     bool InFixedStep() const { return inFixedStep; }
 
 private:
@@ -39,6 +44,7 @@ private:
     float realDelta = 0.0f;
     float fixedDelta = 0.02f;
     float timeScale = 1.0f;
+    float fixedStepFraction = 0.0f;
     long frameCount = 0;
     long fixedStepCount = 0;
     bool inFixedStep = false;

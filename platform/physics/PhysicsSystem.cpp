@@ -74,6 +74,7 @@ void PhysicsSystem::SetBodySimulated(RigidBody& rb, bool on) {
         rb.syncedPosition = rb.Object().Position();
         rb.syncedRotation = rb.Object().Rotation();
     }
+    rb.stepped = false;  // woken or put to sleep: drawn where it is until a step moves it
     rb.simulated = on;
     world.SetBodySimulated(*b, on);
 }
@@ -214,6 +215,10 @@ void PhysicsSystem::FixedStep(float dt) {
     for (RigidBody* rb : bodies) {
         if (!rb->simulated || rb->isKinematic) continue;
         SceneObject& o = rb->Object();
+        // The pose the step started from (after any teleport above), for drawing between the two.
+        rb->stepFromPosition = rb->syncedPosition;
+        rb->stepFromRotation = rb->syncedRotation;
+        rb->stepped = true;
         o.SetPositionAndRotation(rb->body->Position(), rb->body->Rotation());
         rb->syncedPosition = o.Position();
         rb->syncedRotation = o.Rotation();

@@ -34,6 +34,18 @@ void RigidBody::OnBecameInactive() {
     if (system) system->SetBodySimulated(*this, false);
 }
 
+bool RigidBody::DrawnPose(float fraction, Vec3& position, Quat& rotation) const {
+    if (!stepped || !simulated || isKinematic) return false;
+    const SceneObject& o = Object();
+    position = o.Position();
+    rotation = o.Rotation();
+    if (position != syncedPosition || rotation != syncedRotation) return false;  // moved by game code
+    const float t = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+    position = glm::mix(stepFromPosition, syncedPosition, t);
+    rotation = glm::slerp(stepFromRotation, syncedRotation, t);
+    return true;
+}
+
 Vec3 RigidBody::Velocity() const { return body ? body->Velocity() : Vec3(0.0f); }
 void RigidBody::SetVelocity(const Vec3& v) { if (body) body->SetVelocity(v); }
 Vec3 RigidBody::AngularVelocity() const { return body ? body->AngularVelocity() : Vec3(0.0f); }

@@ -2,7 +2,9 @@
 // The rigid body component: gives its object a body in the scene's physics world. The object
 // follows the body after each fixed step; when game code moves the object, the body follows
 // (a teleport, velocities kept). Scene fields are the settings; the setters also reach the body.
+// It is drawn between its last two step poses (platform/core/DrawnPose.h).
 #include "platform/core/Component.h"
+#include "platform/core/DrawnPose.h"
 #include "platform/core/Math.h"
 #include "platform/physics/PhysicsTypes.h"
 
@@ -11,7 +13,7 @@ namespace racer {
 class WorldBody;
 class PhysicsSystem;
 
-class RigidBody : public Component {
+class RigidBody : public Component, public DrawnPoseSource {
 public:
     float mass = 1.0f;             ///< kg, > 0
     float drag = 0.0f;             ///< 1/s: velocity *= max(0, 1 - drag * dt) each step
@@ -50,12 +52,20 @@ public:
     /// the object has not been active yet.
     WorldBody* Body() const { return body; }
 
+    /// Between the pose the last step started from and the one it left, when the object is still
+    /// where that step left it; a body that game code moved since, or that no step has moved
+    /// yet, is drawn where it is.
+    bool DrawnPose(float fraction, Vec3& position, Quat& rotation) const override;
+
 private:
     friend class PhysicsSystem;
     PhysicsSystem* system = nullptr;
     WorldBody* body = nullptr;
     Vec3 syncedPosition{0.0f};  // the object pose last written from the body
     Quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 stepFromPosition{0.0f};  // the object pose the last step started from
+    Quat stepFromRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool stepped = false;         // the two poses above and the synced ones are a step apart
     bool simulated = false;
 };
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace racer {
@@ -112,7 +113,13 @@ bool Overlay2D::Init(Logger& logger, const std::string& fontPath) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    font.Load(fontPath, logger);
+    if (font.Load(fontPath, logger)) {
+        // The bold face, if it lies beside the regular one; without it bold text is regular.
+        std::filesystem::path bold(font.Path());
+        bold.replace_filename(bold.stem().string() + "-Bold" + bold.extension().string());
+        std::error_code error;
+        if (std::filesystem::is_regular_file(bold, error)) boldFont.Load(bold.string(), logger);
+    }
     vertices.reserve(4096);
     batches.reserve(64);
     return true;
@@ -300,6 +307,95 @@ void Overlay2D::AddArc(glm::vec2 centre, float innerRadius, float outerRadius, f
     }
 }
 
+namespace {
+
+// Segments of a rounded rectangle's corner: about one per 3 pixels of its arc.
+int CornerSegments(float radius) {
+    return std::clamp(static_cast<int>(std::ceil(radius * glm::half_pi<float>() / 3.0f)), 1, 16);
+}
+
+// Point `k` (0 .. 4 * (segments + 1) - 1, clockwise on screen from the top-left corner's left
+// end) of the outline `offset` pixels out from the edge of a rectangle with corners of `radius`.
+// Inside by more than the radius the corners are square.
+glm::vec2 RoundedOutlinePoint(const ScreenRect& rect, float radius, int segments, int k, float offset) {
+    const int corner = k / (segments + 1);
+    const int step = k % (segments + 1);
+    const glm::vec2 lo = rect.position + glm::vec2(radius), hi = rect.position + rect.size - glm::vec2(radius);
+    static constexpr float kStartAngle[4] = {glm::pi<float>(), 1.5f * glm::pi<float>(), 0.0f, 0.5f * glm::pi<float>()};
+    static constexpr glm::vec2 kDiagonal[4] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    const glm::vec2 centre(corner == 0 || corner == 3 ? lo.x : hi.x, corner < 2 ? lo.y : hi.y);
+    const float r = radius + offset;
+    if (r <= 0.0f) return centre + r * kDiagonal[corner];
+    const float a = kStartAngle[corner] + glm::half_pi<float>() * static_cast<float>(step) / static_cast<float>(segments);
+    return centre + r * glm::vec2(std::cos(a), std::sin(a));
+}
+
+}  // namespace
+
+void Overlay2D::AddRoundedBand(const ScreenRect& rect, float radius, int segments, float from, float to,
+                               uint32_t inner, uint32_t outer) {
+    const int points = 4 * (segments + 1);
+    const glm::vec2 uv(0.5f);
+    glm::vec2 a0 = RoundedOutlinePoint(rect, radius, segments, points - 1, from);
+    glm::vec2 b0 = RoundedOutlinePoint(rect, radius, segments, points - 1, to);
+    for (int k = 0; k < points; ++k) {
+        const glm::vec2 a1 = RoundedOutlinePoint(rect, radius, segments, k, from);
+        const glm::vec2 b1 = RoundedOutlinePoint(rect, radius, segments, k, to);
+        AddVertex(a0, uv, inner);
+        AddVertex(b0, uv, outer);
+        AddVertex(b1, uv, outer);
+        AddVertex(a0, uv, inner);
+        AddVertex(b1, uv, outer);
+        AddVertex(a1, uv, inner);
+        a0 = a1;
+        b0 = b1;
+    }
+}
+
+void Overlay2D::DrawRoundedRect(const ScreenRect& rect, float radius, glm::vec4 color, float feather) {
+    if (!inFrame || !IsReady() || !(rect.size.x > 0.0f) || !(rect.size.y > 0.0f) || !(color.a > 0.0f)) return;
+    const float half = 0.5f * std::min(rect.size.x, rect.size.y);
+    feather = std::clamp(std::isfinite(feather) ? feather : 1.0f, 0.0f, 2.0f * half);
+    radius = std::clamp(std::isfinite(radius) ? radius : 0.0f, 0.0f, half);
+    const float fade = 0.5f * feather;
+    const int segments = CornerSegments(radius + fade);
+    UseTexture(whiteTexture);
+    const uint32_t solid = PackColor(color);
+    const uint32_t clear = PackColor(glm::vec4(glm::vec3(color), 0.0f));
+    // The solid core: a fan from the middle to the outline half the feather in.
+    const int points = 4 * (segments + 1);
+    const glm::vec2 middle = rect.position + rect.size * 0.5f;
+    const glm::vec2 uv(0.5f);
+    const float core = std::max(-fade, -half + 0.01f);
+    glm::vec2 previous = RoundedOutlinePoint(rect, radius, segments, points - 1, core);
+    for (int k = 0; k < points; ++k) {
+        const glm::vec2 p = RoundedOutlinePoint(rect, radius, segments, k, core);
+        AddVertex(middle, uv, solid);
+        AddVertex(previous, uv, solid);
+        AddVertex(p, uv, solid);
+        previous = p;
+    }
+    if (fade > 0.0f) AddRoundedBand(rect, radius, segments, core, fade, solid, clear);
+}
+
+void Overlay2D::DrawRoundedFrame(const ScreenRect& rect, float radius, float thickness, glm::vec4 color) {
+    if (!inFrame || !IsReady() || !(rect.size.x > 0.0f) || !(rect.size.y > 0.0f) || !(color.a > 0.0f)) return;
+    const float half = 0.5f * std::min(rect.size.x, rect.size.y);
+    thickness = std::clamp(std::isfinite(thickness) ? thickness : 0.0f, 0.0f, half);
+    if (thickness <= 0.0f) return;
+    radius = std::clamp(std::isfinite(radius) ? radius : 0.0f, 0.0f, half);
+    const int segments = CornerSegments(radius + 0.5f);
+    UseTexture(whiteTexture);
+    const uint32_t solid = PackColor(color);
+    const uint32_t clear = PackColor(glm::vec4(glm::vec3(color), 0.0f));
+    // Half-pixel fades on both sides, as the circles have.
+    const float outerCore = -std::min(0.5f, thickness * 0.5f);
+    const float innerCore = std::min(-thickness + 0.5f, outerCore);
+    AddRoundedBand(rect, radius, segments, outerCore, 0.5f, solid, clear);
+    if (innerCore < outerCore) AddRoundedBand(rect, radius, segments, innerCore, outerCore, solid, solid);
+    AddRoundedBand(rect, radius, segments, innerCore, -thickness - 0.5f, solid, clear);
+}
+
 void Overlay2D::DrawCircle(glm::vec2 centre, float radius, glm::vec4 color) {
     AddArc(centre, 0.0f, radius, 0.0f, glm::two_pi<float>(), color);
 }
@@ -352,31 +448,50 @@ void Overlay2D::DrawImageRotated(OverlayImage handle, glm::vec2 centre, glm::vec
 
 void Overlay2D::DrawText(std::string_view text, glm::vec2 anchor, const TextStyle& style) {
     if (!inFrame || !IsReady()) return;
-    const FontAtlas* atlas = font.Atlas(style.pixelSize);
+    Font& face = FaceFor(style.bold);
+    const FontAtlas* atlas = face.Atlas(style.pixelSize);
     if (!atlas) return;
     if (style.richText) {
         ParseRichText(text, style.color, runs);
     } else {
         runs.assign(1, RichTextRun{text, style.color});
     }
-    for (RichTextRun& run : runs) run.color.a *= std::clamp(style.opacity, 0.0f, 1.0f);
+    const float opacity = std::clamp(style.opacity, 0.0f, 1.0f);
+    for (RichTextRun& run : runs) run.color.a *= opacity;
     glyphs.clear();
-    font.LayoutRuns(runs, style.pixelSize, style.align, anchor, glyphs);
+    face.LayoutRuns(runs, style.pixelSize, style.align, anchor, glyphs);
     if (glyphs.empty()) return;
     UseTexture(AtlasTexture(*atlas));
-    for (const PlacedGlyph& g : glyphs) {
-        const uint32_t packed = PackColor(g.color);
-        AddVertex(g.p0, g.uv0, packed);
-        AddVertex({g.p1.x, g.p0.y}, {g.uv1.x, g.uv0.y}, packed);
-        AddVertex(g.p1, g.uv1, packed);
-        AddVertex(g.p0, g.uv0, packed);
-        AddVertex(g.p1, g.uv1, packed);
-        AddVertex({g.p0.x, g.p1.y}, {g.uv0.x, g.uv1.y}, packed);
+    // One layout, drawn several times: the shadow, the outline round it, then the text.
+    auto emit = [&](glm::vec2 shift, const glm::vec4* oneColor) {
+        const uint32_t fixed = oneColor ? PackColor(*oneColor) : 0u;
+        for (const PlacedGlyph& g : glyphs) {
+            const uint32_t packed = oneColor ? fixed : PackColor(g.color);
+            const glm::vec2 p0 = g.p0 + shift, p1 = g.p1 + shift;
+            AddVertex(p0, g.uv0, packed);
+            AddVertex({p1.x, p0.y}, {g.uv1.x, g.uv0.y}, packed);
+            AddVertex(p1, g.uv1, packed);
+            AddVertex(p0, g.uv0, packed);
+            AddVertex(p1, g.uv1, packed);
+            AddVertex({p0.x, p1.y}, {g.uv0.x, g.uv1.y}, packed);
+        }
+    };
+    if (style.shadowColor.a > 0.0f) {
+        const glm::vec4 shadow(glm::vec3(style.shadowColor), style.shadowColor.a * opacity);
+        emit(style.shadowOffset, &shadow);
     }
+    if (style.outlineColor.a > 0.0f && style.outlineWidth > 0.0f) {
+        const glm::vec4 outline(glm::vec3(style.outlineColor), style.outlineColor.a * opacity);
+        const float w = style.outlineWidth, d = style.outlineWidth * 0.7071f;
+        for (const glm::vec2 shift : {glm::vec2(w, 0.0f), glm::vec2(-w, 0.0f), glm::vec2(0.0f, w), glm::vec2(0.0f, -w),
+                                      glm::vec2(d, d), glm::vec2(-d, d), glm::vec2(d, -d), glm::vec2(-d, -d)})
+            emit(shift, &outline);
+    }
+    emit(glm::vec2(0.0f), nullptr);
 }
 
 void Overlay2D::DrawText(std::string_view text, const ScreenRect& box, const TextStyle& style) {
-    const glm::vec2 size = MeasureText(text, style.pixelSize, style.richText);
+    const glm::vec2 size = MeasureText(text, style.pixelSize, style.richText, style.bold);
     glm::vec2 anchor = box.position;
     if (style.align == TextAlign::Center) anchor.x += box.size.x * 0.5f;
     if (style.align == TextAlign::Right) anchor.x += box.size.x;
@@ -385,10 +500,11 @@ void Overlay2D::DrawText(std::string_view text, const ScreenRect& box, const Tex
     DrawText(text, anchor, style);
 }
 
-glm::vec2 Overlay2D::MeasureText(std::string_view text, float pixelSize, bool richText) {
-    if (!richText) return font.MeasureText(text, pixelSize);
+glm::vec2 Overlay2D::MeasureText(std::string_view text, float pixelSize, bool richText, bool bold) {
+    Font& face = FaceFor(bold);
+    if (!richText) return face.MeasureText(text, pixelSize);
     ParseRichText(text, glm::vec4(1.0f), runs);
-    return font.MeasureRuns(runs, pixelSize);
+    return face.MeasureRuns(runs, pixelSize);
 }
 
 void Overlay2D::End() {

@@ -47,6 +47,14 @@ struct TextStyle {
     VerticalAlign verticalAlign = VerticalAlign::Top;
     float opacity = 1.0f;                          ///< multiplies every run's alpha (widget groups)
     bool richText = true;                          ///< read colour tags; false draws tags as text
+    /// Drawn under the text in one colour, whatever its tags say, so light text reads on a
+    /// bright background: a copy moved by `shadowOffset` pixels, and copies moved
+    /// `outlineWidth` pixels every way round (transparent colours draw none).
+    glm::vec4 shadowColor{0.0f};
+    glm::vec2 shadowOffset{0.0f};
+    glm::vec4 outlineColor{0.0f};
+    float outlineWidth = 0.0f;
+    bool bold = false;  ///< the font's bold face, when one lies beside it (the regular one otherwise)
 };
 
 class Overlay2D {
@@ -57,9 +65,10 @@ public:
     Overlay2D& operator=(const Overlay2D&) = delete;
 
     /// Builds the shader and buffers in the current GL context and loads the font
-    /// (`fontPath`, or DejaVu Sans from the standard folders when empty). Returns false
-    /// with one log line if GL fails. A missing font is logged but not fatal: shapes and
-    /// images still draw, text draws nothing.
+    /// (`fontPath`, or DejaVu Sans from the standard folders when empty), and its bold face
+    /// from beside it ("DejaVuSans-Bold.ttf" beside "DejaVuSans.ttf") when there is one.
+    /// Returns false with one log line if GL fails. A missing font is logged but not fatal:
+    /// shapes and images still draw, text draws nothing.
     bool Init(Logger& log, const std::string& fontPath = {});
     /// Frees every GL object (images and glyph textures too); needs the context current.
     void Shutdown();
@@ -90,6 +99,12 @@ public:
     /// Part of a ring from `startRadians` to `endRadians`, clockwise on screen from +x.
     void DrawArc(glm::vec2 centre, float innerRadius, float outerRadius, float startRadians, float endRadians,
                  glm::vec4 color);
+    /// A rectangle with its corners rounded by `radius` pixels (at most half its shorter side)
+    /// and a soft edge `feather` pixels wide centred on its outline: 1 smooths the outline, a
+    /// few pixels more make a blurred shadow.
+    void DrawRoundedRect(const ScreenRect& rect, float radius, glm::vec4 color, float feather = 1.0f);
+    /// The outline of such a rectangle: a band `thickness` pixels wide inside its edge.
+    void DrawRoundedFrame(const ScreenRect& rect, float radius, float thickness, glm::vec4 color);
     /// An image stretched over `rect`, its colours multiplied by `tint`; `uv` picks the part
     /// of the image (0..1, top-left origin). Stale handles draw nothing.
     void DrawImage(OverlayImage image, const ScreenRect& rect, glm::vec4 tint = glm::vec4(1.0f),
@@ -104,7 +119,7 @@ public:
     /// Text placed inside `box` by style.align and style.verticalAlign (not clipped).
     void DrawText(std::string_view text, const ScreenRect& box, const TextStyle& style);
     /// Size in pixels of the text as DrawText lays it out (tags removed when richText).
-    glm::vec2 MeasureText(std::string_view text, float pixelSize, bool richText = true);
+    glm::vec2 MeasureText(std::string_view text, float pixelSize, bool richText = true, bool bold = false);
 
     /// The font the overlay draws with (for measuring without drawing).
     Font& TextFont() { return font; }
@@ -130,6 +145,10 @@ private:
     void UseTexture(unsigned texture);
     void AddVertex(glm::vec2 position, glm::vec2 uv, uint32_t color);
     void AddArc(glm::vec2 centre, float innerRadius, float outerRadius, float start, float end, glm::vec4 color);
+    // A band between two outlines of a rounded rectangle, `from` and `to` pixels out from its
+    // edge (negative: in), coloured `inner` and `outer`.
+    void AddRoundedBand(const ScreenRect& rect, float radius, int segments, float from, float to, uint32_t inner,
+                        uint32_t outer);
     unsigned AtlasTexture(const FontAtlas& atlas);
     const Image* Find(OverlayImage image) const;
 
@@ -140,7 +159,10 @@ private:
     unsigned vertexBuffer = 0;
     size_t vertexBufferBytes = 0;
     unsigned whiteTexture = 0;
+    Font& FaceFor(bool bold) { return bold && boldFont.IsLoaded() ? boldFont : font; }
+
     Font font;
+    Font boldFont;
     std::unordered_map<const FontAtlas*, unsigned> atlasTextures;
     std::vector<Image> images;
     std::vector<uint32_t> freeImages;

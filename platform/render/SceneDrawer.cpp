@@ -6,6 +6,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/DrawnPose.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
@@ -105,6 +106,7 @@ void SceneDrawer::Collect(const Scene& drawn, glm::ivec2 framebufferPixels) {
     debugLines.lines.clear();
     debugLayers = drawn.Engine().Settings().debugDraw;
     cameraFound = false;
+    drawFraction = drawn.Engine().Time().FixedStepFraction();
     const glm::mat4 identity(1.0f);
     for (const auto& root : drawn.Roots()) CollectObject(*root, identity);
     if (!cameraFound) FallbackCamera(drawn);
@@ -125,7 +127,8 @@ void SceneDrawer::Submit() {
 }
 
 void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& parent) {
-    const glm::mat4 model = parent * LocalMatrix(object);
+    glm::mat4 model = parent * LocalMatrix(object);
+    if (object.OwnActive()) MoveToDrawnPose(object, model);
     if (!object.OwnActive()) {
         // A lamp that is off is hidden by switching its object off; it still sits in place, dark.
         for (const auto& c : object.Components())
@@ -186,12 +189,37 @@ void SceneDrawer::LineCollector::DrawWireSphere(const Vec3& centre, float radius
     }
 }
 
-const Lamp* SceneDrawer::AsLamp(const Component& c) {
-    // Whether a type is a lamp is asked once per type, not once per component and frame.
+const SceneDrawer::TypeKind& SceneDrawer::KindOf(const Component& c) {
+    // What a type is is asked once per type, not once per component and frame.
     const ComponentType* type = &c.Type();
-    auto [it, added] = lampTypes.try_emplace(type, false);
-    if (added) it->second = dynamic_cast<const Lamp*>(&c) != nullptr;
-    return it->second ? dynamic_cast<const Lamp*>(&c) : nullptr;
+    auto [it, added] = typeKinds.try_emplace(type);
+    if (added) {
+        it->second.lamp = dynamic_cast<const Lamp*>(&c) != nullptr;
+        it->second.drawnPose = dynamic_cast<const DrawnPoseSource*>(&c) != nullptr;
+    }
+    return it->second;
+}
+
+const Lamp* SceneDrawer::AsLamp(const Component& c) {
+    return KindOf(c).lamp ? dynamic_cast<const Lamp*>(&c) : nullptr;
+}
+
+void SceneDrawer::MoveToDrawnPose(const SceneObject& object, glm::mat4& model) {
+    for (const auto& c : object.Components()) {
+        if (!c->IsEnabled() || !KindOf(*c).drawnPose) continue;
+        const auto* source = dynamic_cast<const DrawnPoseSource*>(c.get());
+        Vec3 drawnAt;
+        Quat drawnTurn;
+        if (!source->DrawnPose(drawFraction, drawnAt, drawnTurn)) return;
+        // The whole frame of the object, and with it everything below it, is moved from where
+        // the last step left it to where it is drawn.
+        glm::mat4 stepPose = glm::mat4_cast(object.Rotation());
+        stepPose[3] = glm::vec4(object.Position(), 1.0f);
+        glm::mat4 drawnPose = glm::mat4_cast(drawnTurn);
+        drawnPose[3] = glm::vec4(drawnAt, 1.0f);
+        model = drawnPose * glm::inverse(stepPose) * model;
+        return;
+    }
 }
 
 void SceneDrawer::AddLamp(const glm::mat4& model, const Lamp& light, bool lit) {

@@ -10,8 +10,11 @@
 // (hands the list to the renderer, which draws). Draw does both. Nothing is allocated per frame
 // once every mesh of the scene has been seen.
 //
-// Known limitations: objects are drawn where the last fixed step left them (no interpolation
-// between steps); scenery is placed once per scene, for the paths active when the scene is
+// Bodies that move in fixed steps are drawn between their last two step poses, by how far the
+// frame has got towards the next step (platform/core/DrawnPose.h), and carry what is below them
+// along; the camera is drawn where its object is (the chase cameras follow the drawn poses).
+//
+// Known limitations: scenery is placed once per scene, for the paths active when the scene is
 // first drawn; meshes of the previous scene are freed when the next one is first drawn.
 #include <memory>
 #include <string>
@@ -107,7 +110,13 @@ private:
 
     void CollectObject(const SceneObject& object, const glm::mat4& parent);
     void CollectDebugDrawing(const SceneObject& object);
+    struct TypeKind {
+        bool lamp = false;
+        bool drawnPose = false;  // a DrawnPoseSource
+    };
+    const TypeKind& KindOf(const Component& component);
     const Lamp* AsLamp(const Component& component);
+    void MoveToDrawnPose(const SceneObject& object, glm::mat4& model);
     void AddLamp(const glm::mat4& model, const Lamp& light, bool lit);
     void AddEffects(const Scene& scene);
     void AddTrees();
@@ -124,7 +133,7 @@ private:
     std::unordered_map<const MeshRenderer*, RendererCache> rendererCache;
     std::unordered_map<const MeshData*, Upload> uploads;
     std::vector<ShapeMesh> shapes;
-    std::unordered_map<const ComponentType*, bool> lampTypes;  // component type -> is a Lamp
+    std::unordered_map<const ComponentType*, TypeKind> typeKinds;  // what each component type is
 
     // Meshes of the drawer's own (kept across scenes).
     MeshHandle lampMesh;
@@ -140,6 +149,7 @@ private:
     bool cameraFound = false;
     bool warnedQuality = false;
     int quality = 2;
+    float drawFraction = 0.0f;  // the engine's fixed-step fraction at the last Collect
     std::uint32_t debugLayers = 0;  // the engine's debug drawing layers at the last Collect
     LineCollector debugLines;
 

@@ -1,10 +1,11 @@
 #pragma once
 // Draws a scene's widgets over the 3D frame with the 2D overlay, in scene order, laid out on
-// the canvas of the framebuffer (see WidgetLayout.h): labels with their colour tags, images
-// (solid, from pixels, round, or as the steering wheel when a PointerControl turns them),
-// buttons with their caption and held state, toggles, sliders; the keyboard and gamepad focus as
-// a bright frame round its widget. Group opacity multiplies into
-// everything below it; a button that cannot be clicked is drawn faded.
+// the canvas of the framebuffer (see WidgetLayout.h), each in the look of its WidgetStyle
+// (platform/ui/WidgetStyle.h): outlined labels with their colour tags, images (solid, from
+// pixels, panels and plates, round, or as the steering wheel when a PointerControl turns them),
+// rounded buttons with their caption or icon and their held, disabled and focused states,
+// toggles as switches or as the segments of a choice, sliders. Group opacity multiplies into
+// everything below it.
 //
 // Images given pixels are uploaded once per `pixelsVersion` and kept until the scene changes.
 #include <unordered_map>
@@ -13,6 +14,7 @@
 
 #include "platform/render/Overlay2D.h"
 #include "platform/render/WidgetLayout.h"
+#include "platform/ui/WidgetStyle.h"
 
 namespace racer {
 
@@ -30,14 +32,24 @@ public:
     void ForgetScene();
 
 private:
+    // What one widget is drawn with: its style, its box in pixels, its groups' opacity and the
+    // canvas's pixels per reference unit.
+    struct Look {
+        const WidgetStyle& style;
+        ScreenRect box;
+        float alpha;
+        float scale;
+    };
     void DrawVisit(const WidgetVisit& visit, const UiCanvas& canvas);
-    void DrawLabel(const Label& label, const ScreenRect& box, float alpha, float scale);
-    void DrawImage(const Image& image, const ScreenRect& box, float alpha);
-    void DrawButton(const Button& button, const ScreenRect& box, float alpha, float scale);
-    void DrawToggle(const Toggle& toggle, const ScreenRect& box, float alpha, float scale);
-    void DrawSlider(const Slider& slider, const ScreenRect& box, float alpha);
-    void DrawFocusRing(const ScreenRect& box, float alpha, float scale);
-    void DrawCaption(std::string_view text, const ScreenRect& box, glm::vec4 background, float alpha, float scale);
+    void DrawLabel(const Label& label, const Look& look);
+    void DrawImage(const Image& image, const Look& look);
+    void DrawButton(const Button& button, const Look& look);
+    void DrawToggle(const Toggle& toggle, const Look& look);
+    void DrawSlider(const Slider& slider, const Look& look);
+    void DrawPanel(const ScreenRect& box, glm::vec4 fill, glm::vec4 border, float radius, const Look& look, bool shadow);
+    void DrawCaption(std::string_view text, const ScreenRect& box, glm::vec4 color, bool shadowed, const Look& look);
+    void DrawIcon(std::string_view icon, const ScreenRect& box, glm::vec4 color, const Look& look);
+    void DrawFocusRing(const ScreenRect& box, float radius, const Look& look);
 
     struct Uploaded {
         int version = -1;

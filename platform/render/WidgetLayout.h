@@ -92,7 +92,7 @@ void VisitWidgetObject(const SceneObject& object, const UiRect& parent, const Ui
     for (const auto& c : object.Components()) {
         if (&c->Type() != &ComponentTypeOf<WidgetGroup>()) continue;
         const auto& group = static_cast<const WidgetGroup&>(*c);
-        alpha *= group.alpha;
+        alpha *= group.fadesWith.empty() ? group.alpha : group.OwnAlpha();
         input = input && group.interactable && group.blocksRaycasts;
     }
     UiRect childParent = parent;

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/WidgetStyle.h"
 
 namespace racer {
 
@@ -16,10 +17,26 @@ void InvokeActions(const std::vector<UiAction>& actions, Logger& log, const std:
                      (a.target ? a.target->Path() : std::string("(no object)")));
 }
 
-float EffectiveAlpha(const SceneObject& object) {
+namespace {
+float PlainAlpha(const SceneObject& object) {
     float alpha = 1.0f;
     for (const SceneObject* o = &object; o; o = o->Parent())
         if (auto* g = o->GetComponent<WidgetGroup>()) alpha *= g->alpha;
+    return alpha;
+}
+}  // namespace
+
+float WidgetGroup::OwnAlpha() const {
+    float a = alpha;
+    for (const WidgetGroup* other : fadesWith)
+        if (other && other != this) a *= PlainAlpha(other->Object());
+    return a;
+}
+
+float EffectiveAlpha(const SceneObject& object) {
+    float alpha = 1.0f;
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (auto* g = o->GetComponent<WidgetGroup>()) alpha *= g->OwnAlpha();
     return std::clamp(alpha, 0.0f, 1.0f);
 }
 
@@ -93,14 +110,20 @@ void RegisterUiComponents(ComponentRegistry& r) {
     WidgetFields<Label>(r.Register<Label>("Label"))
         .Field("text", &Label::text)
         .Field("fontSize", &Label::fontSize)
-        .Field("alignment", &Label::alignment);
-    WidgetFields<Image>(r.Register<Image>("Image")).Field("fillAmount", &Image::fillAmount).Field("circle", &Image::circle);
+        .Field("alignment", &Label::alignment)
+        .Field("bold", &Label::bold);
+    WidgetFields<Image>(r.Register<Image>("Image"))
+        .Field("fillAmount", &Image::fillAmount)
+        .Field("circle", &Image::circle)
+        .Field("look", &Image::look);
     WidgetFields<Button>(r.Register<Button>("Button"))
         .Field("interactable", &Button::interactable)
         .Field("text", &Button::text)
         .Field("onClick", &Button::onClick)
         .Field("cancel", &Button::cancel)
-        .Field("navigable", &Button::navigable);
+        .Field("navigable", &Button::navigable)
+        .Field("look", &Button::look)
+        .Field("icon", &Button::icon);
     WidgetFields<Toggle>(r.Register<Toggle>("Toggle"))
         .Field("isOn", &Toggle::isOn)
         .Field("interactable", &Toggle::interactable)
@@ -117,7 +140,9 @@ void RegisterUiComponents(ComponentRegistry& r) {
     WidgetFields<WidgetGroup>(r.Register<WidgetGroup>("WidgetGroup"))
         .Field("alpha", &WidgetGroup::alpha)
         .Field("interactable", &WidgetGroup::interactable)
-        .Field("blocksRaycasts", &WidgetGroup::blocksRaycasts);
+        .Field("blocksRaycasts", &WidgetGroup::blocksRaycasts)
+        .Field("fadesWith", &WidgetGroup::fadesWith);
+    RegisterWidgetStyle(r);
 }
 
 }  // namespace racer

@@ -86,6 +86,7 @@ public:
     std::string text;
     float fontSize = 32.0f;  ///< reference units
     int alignment = 1;       ///< 0 left, 1 centre, 2 right
+    bool bold = false;       ///< the font's bold face (readouts, titles)
 };
 
 /// A picture (a solid rectangle until pixels are set) with an optional fill for gauges.
@@ -93,6 +94,10 @@ class Image final : public Widget {
 public:
     float fillAmount = 1.0f;   ///< 0..1, the share drawn from the left
     bool circle = false;       ///< drawn as a disc or ring (the on-screen steering wheel)
+    /// "" as it is; "panel" a rounded, bordered card with a shadow and "plate" a see-through
+    /// backing for text over the 3D view, both in the style's colour tinted by `color`
+    /// (platform/ui/WidgetStyle.h).
+    std::string look;
     /// RGBA8 pixels, row 0 at the top; empty for a solid colour.
     std::vector<unsigned char> pixels;
     int pixelWidth = 0;
@@ -123,6 +128,12 @@ public:
     bool navigable = true;
     /// Drawn as focused: set by the keyboard and gamepad focus, never by game code.
     bool focused = false;
+    /// The fill it is drawn with (platform/ui/WidgetStyle.h), tinted by `color`: "" the style's
+    /// button, "accent" the screen's main action, "control" an on-screen driving control.
+    std::string look;
+    /// A symbol drawn in the middle instead of the caption: "pause", "left", "right", "up",
+    /// "down"; "" for none.
+    std::string icon;
 
     /// A click as the front end or a script delivers it; does nothing if not interactable
     /// (here or in an enclosing group).
@@ -156,6 +167,7 @@ public:
     float maxValue = 1.0f;
     bool interactable = true;
     std::vector<UiAction> onValueChanged;
+    bool focused = false;  ///< drawn as focused (set by the keyboard and gamepad focus)
     /// Sets the value clamped to the range; calls the handlers if it changed.
     void SetValue(float v);
 };
@@ -166,9 +178,18 @@ public:
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
+    /// Groups whose opacity this one takes too (the race's pause button goes with the driving
+    /// controls): their alpha and their enclosing groups' multiply into it, their own
+    /// `fadesWith` does not. Only the opacity: what is faded out cannot be touched, but it can
+    /// still be clicked from code and keys.
+    std::vector<WidgetGroup*> fadesWith;
+
+    /// alpha times the opacity of the groups it fades with.
+    float OwnAlpha() const;
 };
 
-/// Effective opacity of a widget: the product of the enclosing groups' alpha.
+/// Effective opacity of a widget: the product of the enclosing groups' alpha (with the groups
+/// each fades with).
 float EffectiveAlpha(const SceneObject& object);
 /// False if any enclosing group is not interactable or does not block raycasts.
 bool GroupsAllowInput(const SceneObject& object);

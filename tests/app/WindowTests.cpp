@@ -104,6 +104,36 @@ TEST(RaceSceneLayout, EveryShownWidgetStaysInsideTinyWideAndPortraitWindows) {
     }
 }
 
+// At the end of the race the panel must not be covered by what the race showed: the speed
+// readout and the HUD's plates keep clear of it on every shape of screen.
+TEST(RaceSceneLayout, TheEndOfRacePanelIsClearOfTheSpeedReadoutAndTheHudPlates) {
+    ShippedScenes s;
+    Scene* race = s.LoadRace(1);
+    ASSERT_NE(race, nullptr);
+    auto rectOf = [&](const char* path, const UiCanvas& canvas) {
+        return LayoutWidget(*FirstWidget(*race->FindObject(path)), canvas);
+    };
+    for (const glm::ivec2 px : {glm::ivec2(1280, 720), glm::ivec2(2340, 1080), glm::ivec2(960, 720),
+                                glm::ivec2(1080, 1920)})
+        for (const UiInsets& safe : {UiInsets{}, UiInsets{80.0f, 0.0f, 40.0f, 36.0f}}) {
+            const UiCanvas canvas = UiCanvas::For(px, safe);
+            const UiRect panel = rectOf("Canvas/EndRace/Background", canvas);
+            for (const char* path : {"Canvas/HUD/Speed", "Canvas/HUD/SpeedPlate", "Canvas/HUD/InfoPlate",
+                                     "Canvas/HUD/ClockPlate", "Canvas/HUD/BestLapTime", "Canvas/HUD/Position"}) {
+                const UiRect overlap = Intersect(panel, rectOf(path, canvas));
+                EXPECT_TRUE(overlap.size.x <= 0.0f || overlap.size.y <= 0.0f)
+                    << path << " under the end-of-race panel at " << px.x << "x" << px.y << ", notch " << safe.left;
+            }
+            // And the panel holds its own lines and buttons.
+            for (const char* path : {"Canvas/EndRace/RaceComplete", "Canvas/EndRace/NewCredits", "Canvas/EndRace/NextRace",
+                                     "Canvas/EndRace/Quit"}) {
+                const UiRect inside = Intersect(panel, rectOf(path, canvas));
+                EXPECT_NEAR(inside.size.x * inside.size.y, rectOf(path, canvas).size.x * rectOf(path, canvas).size.y, 0.5f)
+                    << path;
+            }
+        }
+}
+
 // The opponents blink after the start (and after each respawn) by switching off the mesh
 // components found through their material slots: the shipped cars' real meshes must be found,
 // hidden for the flicker and shown again.
@@ -452,6 +482,54 @@ TEST_F(WindowedRace, AnInterstitialCoversTheRaceAndTakesAllInputUntilItsCloseBut
     input->HandleEvent(esc, s->f.engine);
     Frames(1);
     EXPECT_TRUE(game->pause);
+}
+
+// When the race ends the pause button goes with the driving controls, so a touch meant for the
+// end-of-race panel cannot open the pause panel over it; Escape still pauses.
+TEST_F(WindowedRace, AtTheEndOfTheRaceThePauseButtonGoesWithTheControlsAndEscapeStillPauses) {
+    ASSERT_NE(Load(1), nullptr);
+    Frames(3);
+    SceneObject* button = race->FindObject("Canvas/HUD/PauseButton");
+    const ScreenRect rect = RectOf("Canvas/HUD/PauseButton");
+    auto drawnWithout = [&](bool hidden) {
+        button->SetActive(!hidden);
+        drawer->Draw(*race, size);
+        widgets->Draw(*race, size, window.SafeArea());
+        Capture();
+        std::vector<Rgb> out;
+        for (int y = int(rect.position.y); y < int(rect.position.y + rect.size.y); ++y)
+            for (int x = int(rect.position.x); x < int(rect.position.x + rect.size.x); ++x) out.push_back(Pixel({x, y}));
+        button->SetActive(true);
+        return out;
+    };
+    auto differing = [](const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b) > 30;
+        return n;
+    };
+    Capture();
+    EXPECT_GT(differing(drawnWithout(false), drawnWithout(true)), 200) << "shown while the race runs";
+
+    hud->ShowCreditsEarned(5000, 1000, 6000);
+    hud->EndRaceInfo();
+    Frames(1);
+    EXPECT_EQ(differing(drawnWithout(false), drawnWithout(true)), 0) << "nothing of it is drawn over the end panel";
+    const glm::vec2 pause = Centre(rect);
+    input->HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, pause), s->f.engine);
+    input->HandleEvent(Mouse(SDL_MOUSEBUTTONUP, pause), s->f.engine);
+    Frames(2);
+    EXPECT_FALSE(game->pause) << "a touch where it was does not pause";
+    EXPECT_FALSE(race->FindObject("Canvas/PauseMenu")->ActiveInHierarchy());
+
+    SDL_Event esc{};
+    esc.type = SDL_KEYDOWN;
+    esc.key.type = SDL_KEYDOWN;
+    esc.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    input->HandleEvent(esc, s->f.engine);
+    Frames(1);
+    EXPECT_TRUE(game->pause) << "Escape still pauses";
+    EXPECT_TRUE(race->FindObject("Canvas/PauseMenu")->ActiveInHierarchy());
 }
 
 TEST_F(WindowedRace, ArrowKeysAndLettersDriveThroughTheKeyboardSource) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/core/DrawnPose.h"
 #include "platform/core/Math.h"
+#include "platform/physics/RigidBody.h"
 #include "race/SmoothFollow.h"
 #include "tests/support/EngineFixture.h"
 
@@ -100,6 +102,46 @@ TEST(SmoothFollow, HoldsStillWhilePausedAndWithoutATarget) {
     SceneObject& late = ChaseScene::MakeTarget(*lonely.scene);
     lonely.f.engine.RunFrame();
     EXPECT_EQ(lonely.follow->target, &late) << "looked up again while missing";
+}
+
+// A car gliding straight at a steady speed on the race's time scale and 60 Hz frames: the
+// fixed steps fall one or two to a frame, so the car's step pose advances unevenly from frame to
+// frame. The camera follows where the car is drawn, so the car sits still in the picture.
+TEST(SmoothFollow, FollowsTheDrawnPoseSoAGlidingCarSitsStillInThePicture) {
+    test::EngineFixture f;
+    auto s = f.NewScene();
+    SceneObject& car = s->CreateObject("Car");
+    car.SetRotation(QuatFromYaw(90.0f));
+    auto& body = car.AddComponent<RigidBody>();
+    body.useGravity = false;
+    SceneObject& target = car.CreateChild("Target");
+    target.SetTag("Target");
+    target.SetLocalPosition(Vec3(0.0f, 0.6f, 0.0f));
+    SceneObject& camera = s->CreateObject("Camera");
+    camera.AddComponent<SmoothFollow>();
+    f.Activate(std::move(s));
+    body.SetVelocity(Vec3(30.0f, 0.0f, 0.0f));
+    f.engine.MutableTime().SetTimeScale(1.75f);
+    f.engine.RunFrames(600);  // settled behind the car
+
+    float drawnSpread = 0.0f, stepSpread = 0.0f;
+    Vec3 firstDrawn(0.0f), firstStep(0.0f);
+    for (int i = 0; i < 60; ++i) {
+        f.engine.RunFrame();
+        Vec3 drawnAt;
+        Quat drawnTurn;
+        DrawnWorldPose(target, drawnAt, drawnTurn);
+        const Vec3 drawnOffset = drawnAt - camera.Position(), stepOffset = target.Position() - camera.Position();
+        EXPECT_GT(glm::dot(camera.Forward(), glm::normalize(drawnOffset)), 0.99999f) << "looks at the drawn car";
+        if (i == 0) {
+            firstDrawn = drawnOffset;
+            firstStep = stepOffset;
+        }
+        drawnSpread = std::max(drawnSpread, glm::distance(drawnOffset, firstDrawn));
+        stepSpread = std::max(stepSpread, glm::distance(stepOffset, firstStep));
+    }
+    EXPECT_LT(drawnSpread, 0.002f) << "the drawn car stays put in the camera's view";
+    EXPECT_GT(stepSpread, 0.2f) << "where the steps leave the car jumps about in it";
 }
 
 TEST(SmoothFollowMath, LerpAngleTakesTheShorterWay) {

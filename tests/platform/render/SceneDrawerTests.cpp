@@ -5,6 +5,7 @@
 #include <span>
 
 #include "GlTestSupport.h"
+#include "platform/core/DrawnPose.h"
 #include "platform/render/EffectParticles.h"
 #include "platform/render/Lamp.h"
 #include "platform/render/MeshBuilder.h"
@@ -26,6 +27,21 @@ public:
     Vec4 LampColor() const override { return Vec4(1.0f, 0.08f, 0.05f, 1.0f); }
     Vec2 LampSize() const override { return size; }
     float LampIntensity() const override { return 1.0f; }
+};
+
+// A body stand-in: drawn `lag` behind where it is, turned a quarter round, or where it is.
+class TestMover final : public Component, public DrawnPoseSource {
+public:
+    Vec3 lag{0.0f, 0.0f, 0.0f};
+    bool moves = true;
+    mutable float fractionSeen = -1.0f;
+    bool DrawnPose(float fraction, Vec3& position, Quat& rotation) const override {
+        fractionSeen = fraction;
+        if (!moves) return false;
+        position = Object().Position() - lag;
+        rotation = QuatFromYaw(90.0f) * Object().Rotation();
+        return true;
+    }
 };
 
 class TestParticles final : public SceneSystem, public EffectParticleSource {
@@ -117,6 +133,32 @@ TEST_F(SceneDrawerTest, DrawsShapesAndMeshesWithTheirObjectsTransformsAndUploads
     box.SetActive(true);
     DrawFrame();
     EXPECT_GT(At(Vec3(-2.0f, 2.0f, 0.0f)).r, 150);
+}
+
+TEST_F(SceneDrawerTest, BodiesAreDrawnAtTheirDrawnPoseAndCarryWhatIsBelowThemAlong) {
+    SceneObject& car = scene->CreateObject("Car");
+    car.SetPosition(Vec3(1.0f, 0.0f, 5.0f));
+    auto& mover = car.AddComponent<TestMover>();
+    mover.lag = Vec3(0.0f, 0.0f, 0.5f);
+    car.AddComponent<MeshRenderer>().shape = "box";
+    SceneObject& wheel = car.CreateChild("Wheel");
+    wheel.SetLocalPosition(Vec3(0.0f, 0.0f, 2.0f));
+    wheel.AddComponent<MeshRenderer>().shape = "cylinder";
+    Begin();
+    f.engine.RunFrame(0.03f);  // one step and half of the next
+    drawer->Collect(*scene, size);
+    ASSERT_EQ(drawer->Items().size(), 2u);
+    EXPECT_FLOAT_EQ(mover.fractionSeen, 0.5f) << "asked with the frame's share of a step";
+    const glm::vec3 carAt(drawer->Items()[0].model[3]), wheelAt(drawer->Items()[1].model[3]);
+    EXPECT_NEAR(glm::distance(carAt, Vec3(1.0f, 0.0f, 4.5f)), 0.0f, 1e-5f);
+    // The wheel sits 2 m ahead of the drawn car, which is drawn turned to face +X.
+    EXPECT_NEAR(glm::distance(wheelAt, Vec3(3.0f, 0.0f, 4.5f)), 0.0f, 1e-5f);
+    // Game code still finds both where they are.
+    EXPECT_EQ(car.Position(), Vec3(1.0f, 0.0f, 5.0f));
+
+    mover.moves = false;
+    drawer->Collect(*scene, size);
+    EXPECT_NEAR(glm::distance(glm::vec3(drawer->Items()[1].model[3]), Vec3(1.0f, 0.0f, 7.0f)), 0.0f, 1e-5f);
 }
 
 TEST_F(SceneDrawerTest, ViewsFromTheFirstActiveCameraWithItsLens) {
