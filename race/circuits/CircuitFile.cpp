@@ -17,6 +17,7 @@ namespace {
 
 void ReadLook(const nlohmann::json& object, CircuitLook& look, std::string& error) {
     JsonFieldReader r(object, " in look", error);
+    r.Allow("comment");
     struct Colour {
         const char* key;
         Vec3* value;

@@ -209,6 +209,17 @@ CentreSample CircuitLayout::SampleAt(float distance) const {
     return s;
 }
 
+Vec2 CircuitLayout::RunOffAt(float distance) const {
+    const int n = static_cast<int>(runOff.size());
+    if (n == 0 || length <= 0.0f) return Vec2(definition.barrierGap);
+    float d = std::fmod(distance, length);
+    if (d < 0.0f) d += length;
+    const float spacing = length / static_cast<float>(n);
+    const int k = std::min(static_cast<int>(d / spacing), n - 1);
+    const float t = (d - static_cast<float>(k) * spacing) / spacing;
+    return runOff[k] + (runOff[(k + 1) % n] - runOff[k]) * t;
+}
+
 CircuitProjection CircuitLayout::Project(const Vec3& point) const {
     CircuitProjection best;
     const int n = static_cast<int>(centreLine.size());
@@ -415,14 +426,17 @@ void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout) {
         if (curvature > 0.0f) extra[k].x = width;
         else extra[k].y = width;
     }
-    // Fade over this many metres before and after a corner.
-    const float fade = 35.0f;
+    // Fade over this many metres before and after a corner, on a cosine so the barrier bends
+    // smoothly out and back (the barrier boxes' overlaps close only gentle bends).
+    const float fade = 50.0f;
     const int reach = static_cast<int>(std::ceil(fade / spacing));
     std::vector<Vec2> spread(n, Vec2(0.0f));
     for (int k = 0; k < n; ++k)
         for (int o = -reach; o <= reach; ++o) {
-            const float taper = 1.0f - std::abs(static_cast<float>(o)) * spacing / fade;
-            if (taper > 0.0f) spread[k] = glm::max(spread[k], extra[(k + o + n) % n] * taper);
+            const float u = std::abs(static_cast<float>(o)) * spacing / fade;
+            if (u >= 1.0f) continue;
+            const float taper = 0.5f * (1.0f + std::cos(kPi * u));
+            spread[k] = glm::max(spread[k], extra[(k + o + n) % n] * taper);
         }
     // What another stretch alongside leaves: its road, its own run-off and both barriers.
     const float keep = def.barrierGap + 2.0f * def.barrierThickness + 3.0f;
@@ -445,25 +459,44 @@ void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout) {
     }
     // A held-back stretch narrows gradually, never in one step.
     const float slope = 0.35f;  // metres of run-off per metre along the road
+    std::vector<Vec2> allowed(n), widened(n);
     for (int k = 0; k < n; ++k) {
-        Vec2 allowed = limit[k];
+        allowed[k] = limit[k];
         for (int o = -reach; o <= reach; ++o) {
             const float ease = std::abs(static_cast<float>(o)) * spacing * slope;
-            allowed = glm::min(allowed, limit[(k + o + n) % n] + Vec2(ease));
+            allowed[k] = glm::min(allowed[k], limit[(k + o + n) % n] + Vec2(ease));
         }
-        layout.runOff[k] += glm::max(glm::min(spread[k], allowed), Vec2(0.0f));
+        widened[k] = glm::max(glm::min(spread[k], allowed[k]), Vec2(0.0f));
     }
-}
-
-// Run-off at a distance along the circuit, between the samples either side.
-Vec2 RunOffAt(const CircuitLayout& layout, float distance) {
-    const int n = SampleCount(layout);
-    float d = std::fmod(distance, layout.length);
-    if (d < 0.0f) d += layout.length;
-    const float spacing = layout.length / static_cast<float>(n);
-    const int k = std::min(static_cast<int>(d / spacing), n - 1);
-    const float t = (d - static_cast<float>(k) * spacing) / spacing;
-    return layout.runOff[k] + (layout.runOff[(k + 1) % n] - layout.runOff[k]) * t;
+    // Inside a bend the barrier would fold tight round the apex (where the run-off of the
+    // corner before still fades): it gives way smoothly, gone at a 40 m radius.
+    std::vector<float> bend(n);
+    for (int k = 0; k < n; ++k) {
+        float sum = 0.0f;
+        for (int o = -3; o <= 3; ++o) sum += layout.centreLine[(k + o + n) % n].curvature;
+        bend[k] = sum / 7.0f;
+    }
+    for (int k = 0; k < n; ++k) {
+        // Smoothstep, so the run-off leaves without a corner of its own.
+        auto ease = [](float x) {
+            x = std::clamp(x, 0.0f, 1.0f);
+            return x * x * (3.0f - 2.0f * x);
+        };
+        const float towardRight = ease(bend[k] * 40.0f);
+        const float towardLeft = ease(-bend[k] * 40.0f);
+        widened[k].x *= 1.0f - towardLeft;
+        widened[k].y *= 1.0f - towardRight;
+    }
+    // Round off the corners that the envelope and the limits leave, so the barrier bends by a
+    // few degrees per sample at most; this may lift a narrowed stretch a little above its limit,
+    // which the limits' margins absorb.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<Vec2> rounded(n);
+        for (int k = 0; k < n; ++k)
+            rounded[k] = (widened[(k + n - 1) % n] + widened[k] * 2.0f + widened[(k + 1) % n]) * 0.25f;
+        widened = std::move(rounded);
+    }
+    for (int k = 0; k < n; ++k) layout.runOff[k] += widened[k];
 }
 
 // The smoothed line must not cross itself, bend tighter than its barriers allow, or bring two
@@ -563,7 +596,7 @@ void PlaceStartAndCheckpoints(const CircuitDefinition& def, CircuitLayout& layou
     const int nodeCount = static_cast<int>(nodeSamples.size());
     auto crossBox = [&](const CentreSample& s) {
         // Barrier to barrier, so a car on the run-off crosses it too.
-        const Vec2 runOff = RunOffAt(layout, s.distance);
+        const Vec2 runOff = layout.RunOffAt(s.distance);
         const float halfWidth = s.width * 0.5f + (runOff.x + runOff.y) * 0.5f;
         // Reaches half a metre under the road so a car bouncing on it never leaves early.
         const Vec3 centrePoint =
@@ -578,11 +611,16 @@ void PlaceStartAndCheckpoints(const CircuitDefinition& def, CircuitLayout& layou
 // each car's first exit (after driving through it) starts its lap 1. Two staggered columns,
 // the opponents in front and the player's car last, sixth, as its position reads at the start:
 // nobody starts behind the player (or its chase camera) to drive into it at "GO!".
+// The grid closes up where the last checkpoint lies near the start line, so no car starts
+// inside it (leaving it would count as passing the last node before the race).
 void PlaceStartGrid(const CircuitDefinition& def, CircuitLayout& layout) {
     const Vec3 nodeLift = kUp * def.nodeHeight;
     const float firstSlot = def.triggerDepth * 0.5f + 3.0f;
+    const float lastNodeBehind = layout.length - layout.nodeDistances.back();
+    const float room = lastNodeBehind - def.triggerDepth * 0.5f - 3.5f - firstSlot;
+    const float step = std::clamp(room / static_cast<float>(kOpponentGridSize), 2.5f, def.gridSpacing * 0.5f);
     for (int slot = 0; slot <= kOpponentGridSize; ++slot) {
-        const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * def.gridSpacing * 0.5f));
+        const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * step));
         const float column = std::clamp(s.width * 0.25f, 2.2f, 3.5f);
         const float lateral = (slot % 2 == 0) ? -column : column;
         StartPlace place;

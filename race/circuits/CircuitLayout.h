@@ -183,6 +183,8 @@ struct CircuitLayout {
     /// Nearest point of the centre line to `point` (horizontal distance), by brute force
     /// over the samples; for tests, tools and set-up, not for per-step code.
     CircuitProjection Project(const Vec3& point) const;
+    /// Run-off (left, right) at a distance along the circuit, between the samples either side.
+    Vec2 RunOffAt(float distance) const;
     /// Centre-line point, tangent, width at a distance (wrapped into [0, length)).
     CentreSample SampleAt(float distance) const;
 };
