@@ -132,25 +132,27 @@ MeshData CircuitSideScenery(const CircuitLayout& layout) {
             break;
         }
     }
-    // Tyre walls: stacks of tyres behind the barrier wherever the run-off has been widened for
-    // a corner, in the barrier's colours.
+    // Tyre walls: low stacks of tyres behind the barrier where the run-off has been widened most
+    // for a corner, a block on every other sample, every other top row in the barrier's colour
+    // (boxes rather than round tyres keep a corner to a few dozen triangles).
     const int n = static_cast<int>(layout.centreLine.size());
     const glm::vec4 rubber(0.07f, 0.07f, 0.08f, 1.0f);
     const glm::vec4 band = Colour(look.barrier);
     for (int k = 0; k < n && !layout.runOff.empty(); ++k) {
         const CentreSample& s = layout.centreLine[k];
+        const CentreSample& next = layout.centreLine[(k + 1) % n];
         for (const float side : {-1.0f, 1.0f}) {
             const float gap = side < 0.0f ? layout.runOff[k].x : layout.runOff[k].y;
-            if (gap < def.barrierGap + 2.0f) continue;
+            // Only where the run-off is widest, in stacks with gaps between them.
+            if (gap < def.barrierGap + 4.0f || k % 2 != 0) continue;
             const float offset = s.width * 0.5f + gap + def.barrierThickness + 0.45f;
-            // Two tyres across the sample's length, two high, the top row banded.
-            for (int t = 0; t < 3; ++t) {
-                const Vec3 at = s.position + s.right * (side * offset) + s.forward * ((static_cast<float>(t) - 1.0f) * 1.6f);
-                const glm::mat4 frame = Place(at, s.forward);
-                b.AddMesh(BuildCylinder(0.42f, 0.34f, 6, rubber), glm::translate(frame, Vec3(0.0f, 0.17f, 0.0f)));
-                b.AddMesh(BuildCylinder(0.42f, 0.34f, 6, (k + t) % 2 == 0 ? band : rubber),
-                          glm::translate(frame, Vec3(0.0f, 0.51f, 0.0f)));
-            }
+            const float nextGap = side < 0.0f ? layout.runOff[(k + 1) % n].x : layout.runOff[(k + 1) % n].y;
+            const Vec3 a = s.position + s.right * (side * offset);
+            const Vec3 e = next.position + next.right * (side * (next.width * 0.5f + nextGap + def.barrierThickness + 0.45f));
+            const float length = glm::length(e - a) + 0.2f;
+            const glm::mat4 frame = Place((a + e) * 0.5f, e - a);
+            Box(b, frame, {0.0f, 0.34f, 0.0f}, {0.8f, 0.68f, length}, rubber);
+            Box(b, frame, {0.0f, 0.85f, 0.0f}, {0.8f, 0.34f, length}, k % 4 == 0 ? band : rubber);
         }
     }
     return b.Take();
