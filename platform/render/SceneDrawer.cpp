@@ -11,6 +11,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Atmosphere.h"
 #include "platform/render/EffectParticles.h"
 #include "platform/render/Lamp.h"
 #include "platform/render/MeshBuilder.h"
@@ -30,6 +31,10 @@ constexpr float kSkidOpacity = 0.7f;     // of a fresh mark; fades to 0 over its
 constexpr float kSkidLift = 0.025f;      // m above the ground, so marks never fight the road for depth
 constexpr float kUnlitLampShade = 0.3f;  // colour share of a lamp that is off
 constexpr float kLampDepth = 0.04f;      // m, thickness of a lamp's box
+// A car whose parts come this close to the camera (metres from a part's origin: half a car's
+// length and the near distance) is drawn see-through, so the camera never shows its inside.
+constexpr float kCarFadeDistance = 2.9f;
+constexpr float kCarFadeOpacity = 0.22f;
 // Share of the placed trees drawn at each quality level: software GL at level 0 draws fewer.
 constexpr float kTreeShare[kQualityLevelCount] = {0.55f, 0.8f, 1.0f};
 
@@ -58,12 +63,60 @@ MeshData PuffMesh() {
     return b.Take();
 }
 
-MeshData TreeMesh(int variant) {
-    static constexpr glm::vec4 kLeaves[kTreeVariants] = {
-        {0.16f, 0.42f, 0.18f, 1.0f}, {0.24f, 0.50f, 0.20f, 1.0f}, {0.11f, 0.33f, 0.20f, 1.0f}};
+glm::vec4 Shade(glm::vec4 colour, float by) { return glm::vec4(glm::min(glm::vec3(colour) * by, glm::vec3(1.0f)), colour.a); }
+
+// Unit height; each tree is scaled to its own. The variants differ in shade and shape.
+MeshData TreeMesh(TreeKind kind, int variant, glm::vec4 foliage) {
+    static constexpr float kShade[kTreeVariants] = {1.0f, 1.18f, 0.8f};
+    const glm::vec4 leaves = Shade(foliage, kShade[variant]);
+    const glm::vec4 trunk(0.36f, 0.25f, 0.15f, 1.0f);
     static constexpr float kCrown[kTreeVariants] = {0.27f, 0.33f, 0.22f};
-    // Unit height; each tree is scaled to its own.
-    return BuildTree(1.0f, kCrown[variant], kLeaves[variant], glm::vec4(0.36f, 0.25f, 0.15f, 1.0f), 7);
+    switch (kind) {
+        case TreeKind::Pine: return BuildTree(1.0f, kCrown[variant], leaves, trunk, 7);
+        case TreeKind::SnowPine: {
+            // A dark pine with a snow cap on its upper half.
+            MeshBuilder b;
+            b.AddMesh(BuildTree(1.0f, kCrown[variant], leaves, trunk, 7), glm::mat4(1.0f));
+            const glm::mat4 cap = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.46f, 0.0f)),
+                                             glm::vec3(0.62f, 0.56f, 0.62f));
+            b.AddMesh(BuildTree(1.0f, kCrown[variant], glm::vec4(0.93f, 0.95f, 1.0f, 1.0f), trunk, 7), cap);
+            return b.Take();
+        }
+        case TreeKind::Broadleaf: {
+            // A trunk under a round crown of two stacked, turned prisms.
+            MeshBuilder b;
+            b.AddMesh(BuildCylinder(0.05f, 0.45f, 5, trunk), glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.225f, 0.0f)));
+            const float r = kCrown[variant] * 1.25f;
+            b.AddMesh(BuildCylinder(r, 0.42f, 7, leaves), glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.62f, 0.0f)));
+            b.AddMesh(BuildCylinder(r * 0.7f, 0.2f, 7, Shade(leaves, 1.15f)),
+                      glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.9f, 0.0f)), 0.4f,
+                                  glm::vec3(0.0f, 1.0f, 0.0f)));
+            return b.Take();
+        }
+        case TreeKind::Cactus: {
+            // A column with one or two raised arms; the third variant is a rock.
+            MeshBuilder b;
+            if (variant == 2) {
+                const glm::vec4 rock(0.62f, 0.40f, 0.26f, 1.0f);
+                b.AddMesh(BuildCylinder(0.45f, 0.5f, 5, rock), glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.2f, 0.0f)));
+                b.AddMesh(BuildCylinder(0.28f, 0.3f, 5, Shade(rock, 1.15f)),
+                          glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.1f, 0.55f, 0.0f)), 0.6f,
+                                      glm::vec3(0.0f, 1.0f, 0.0f)));
+                return b.Take();
+            }
+            b.AddMesh(BuildCylinder(0.07f, 1.0f, 6, leaves), glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, 0.0f)));
+            for (int arm = 0; arm <= variant; ++arm) {
+                const float side = arm == 0 ? 1.0f : -1.0f;
+                const float at = arm == 0 ? 0.45f : 0.6f;
+                b.AddMesh(BuildBox(glm::vec3(0.18f, 0.08f, 0.08f), leaves),
+                          glm::translate(glm::mat4(1.0f), glm::vec3(side * 0.12f, at, 0.0f)));
+                b.AddMesh(BuildCylinder(0.05f, 0.3f, 6, leaves),
+                          glm::translate(glm::mat4(1.0f), glm::vec3(side * 0.2f, at + 0.15f, 0.0f)));
+            }
+            return b.Take();
+        }
+    }
+    return BuildTree(1.0f, kCrown[variant], leaves, trunk, 7);
 }
 
 }  // namespace
@@ -72,10 +125,15 @@ SceneDrawer::~SceneDrawer() {
     ForgetScene();
     for (ShapeMesh& s : shapes) renderer.UnloadMesh(s.handle);
     shapes.clear();
-    for (MeshHandle* h : {&lampMesh, &smokeMesh, &skidMesh, &treeMeshes[0], &treeMeshes[1], &treeMeshes[2]}) {
+    for (MeshHandle* h : {&lampMesh, &smokeMesh, &skidMesh}) {
         renderer.UnloadMesh(*h);
         *h = MeshHandle{};
     }
+    for (auto& kind : treeMeshes)
+        for (MeshHandle& h : kind) {
+            renderer.UnloadMesh(h);
+            h = MeshHandle{};
+        }
 }
 
 void SceneDrawer::ForgetScene() {
@@ -83,6 +141,13 @@ void SceneDrawer::ForgetScene() {
     for (auto& [data, upload] : uploads) renderer.UnloadMesh(upload.handle);
     uploads.clear();
     trees.clear();
+    // The next scene's places may grow other foliage.
+    for (int k = 0; k < kTreeKindCount; ++k)
+        for (int v = 0; v < kTreeVariants; ++v) {
+            renderer.UnloadMesh(treeMeshes[k][v]);
+            treeMeshes[k][v] = MeshHandle{};
+            treeTried[k][v] = false;
+        }
     sceneryPlaced = false;
     scene = nullptr;
 }
@@ -103,6 +168,9 @@ void SceneDrawer::Collect(const Scene& drawn, glm::ivec2 framebufferPixels) {
     }
 
     items.clear();
+    cars.clear();
+    environment = Environment{};
+    atmosphereFound = false;
     debugLines.lines.clear();
     debugLayers = drawn.Engine().Settings().debugDraw;
     cameraFound = false;
@@ -110,6 +178,7 @@ void SceneDrawer::Collect(const Scene& drawn, glm::ivec2 framebufferPixels) {
     const glm::mat4 identity(1.0f);
     for (const auto& root : drawn.Roots()) CollectObject(*root, identity);
     if (!cameraFound) FallbackCamera(drawn);
+    FadeCarsAtCamera();
 
     // Trees follow the circuits shown: placed again when another one is switched on (the
     // circuit selection's previews), never while the same ones stay.
@@ -136,6 +205,7 @@ void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& pare
                 if (const Lamp* lamp = AsLamp(*c)) AddLamp(model, *lamp, false);
         return;
     }
+    const size_t firstItem = items.size();
     for (const auto& c : object.Components()) {
         const ComponentType* type = &c->Type();
         if (!c->IsEnabled()) continue;
@@ -154,12 +224,29 @@ void SceneDrawer::CollectObject(const SceneObject& object, const glm::mat4& pare
                                   ? lens.farClip
                                   : camera.nearPlane * 1000.0f;
             cameraFound = true;
+        } else if (type == &ComponentTypeOf<Atmosphere>()) {
+            if (!atmosphereFound) environment = static_cast<const Atmosphere&>(*c).environment;
+            atmosphereFound = true;
         } else if (const Lamp* lamp = AsLamp(*c)) {
             AddLamp(model, *lamp, true);
         }
     }
     if (debugLayers != 0) CollectDebugDrawing(object);
     for (const auto& child : object.Children()) CollectObject(*child, model);
+    if (object.HasTag("Player") || object.HasTag("Enemy")) cars.push_back(ItemRange{firstItem, items.size()});
+}
+
+void SceneDrawer::FadeCarsAtCamera() {
+    const float reach2 = kCarFadeDistance * kCarFadeDistance;
+    for (const ItemRange& car : cars) {
+        bool near = false;
+        for (size_t i = car.first; i < car.last && !near; ++i) {
+            const glm::vec3 offset = glm::vec3(items[i].model[3]) - camera.position;
+            near = glm::dot(offset, offset) < reach2;
+        }
+        if (!near) continue;
+        for (size_t i = car.first; i < car.last; ++i) items[i].tint.a *= kCarFadeOpacity;
+    }
 }
 
 void SceneDrawer::CollectDebugDrawing(const SceneObject& object) {
@@ -351,7 +438,13 @@ void SceneDrawer::PlaceScenery(const Scene& drawn) {
                 area.groundY = hi.y;
             }
         }
-        PlaceTrees(area, kTreesPerCircuit, seed++, trees);
+        const Atmosphere* place = path->Parent() ? path->Parent()->GetComponent<Atmosphere>() : nullptr;
+        const float share = place ? std::clamp(place->treeShare, 0.0f, 1.0f) : 1.0f;
+        const size_t before = trees.size();
+        PlaceTrees(area, static_cast<int>(std::lround(kTreesPerCircuit * share)), seed++, trees);
+        const TreeKind kind = place ? place->trees : TreeKind::Pine;
+        for (size_t i = before; i < trees.size(); ++i) trees[i].kind = static_cast<int>(kind);
+        if (place) treeFoliage[static_cast<int>(kind)] = place->foliage;
     }
     // Later frames only read these; found and nodes keep their capacity.
     found.clear();
@@ -359,12 +452,17 @@ void SceneDrawer::PlaceScenery(const Scene& drawn) {
 
 void SceneDrawer::AddTrees() {
     if (trees.empty()) return;
-    if (!treeMeshes[0].IsValid())
-        for (int v = 0; v < kTreeVariants; ++v) Builtin(treeMeshes[v], TreeMesh(v));
     const auto shown = static_cast<size_t>(static_cast<float>(trees.size()) * kTreeShare[quality]);
     for (size_t i = 0; i < shown; ++i) {
         const TreePlacement& t = trees[i];
-        const MeshHandle mesh = treeMeshes[std::clamp(t.variant, 0, kTreeVariants - 1)];
+        const int kind = std::clamp(t.kind, 0, kTreeKindCount - 1);
+        const int variant = std::clamp(t.variant, 0, kTreeVariants - 1);
+        MeshHandle& slot = treeMeshes[kind][variant];
+        if (!slot.IsValid() && !treeTried[kind][variant]) {
+            treeTried[kind][variant] = true;
+            Builtin(slot, TreeMesh(static_cast<TreeKind>(kind), variant, treeFoliage[kind]));
+        }
+        const MeshHandle mesh = slot;
         if (!mesh.IsValid()) continue;
         glm::mat4 m = glm::translate(glm::mat4(1.0f), t.position);
         m = glm::rotate(m, glm::radians(t.yaw), glm::vec3(0.0f, 1.0f, 0.0f));

@@ -3,7 +3,10 @@
 // transform (generated meshes uploaded once, by meshVersion; built-in shapes made once per shape
 // and size), lamps (components that are a Lamp: lit while their object is shown), smoke and skid
 // marks from the scene's EffectParticleSource system, and trees beside the circuits; seen from the scene's camera (the
-// first active SceneCamera) with one sun, fog and the engine's quality level. While the
+// first active SceneCamera) with one sun, fog and the engine's quality level. Sky, light and the
+// trees' kind come from the first active Atmosphere (see Atmosphere.h). A car (an object tagged
+// "Player" or "Enemy") that comes within reach of the camera is drawn see-through, so the
+// camera never shows the inside of a car; drawing only, the car itself is untouched. While the
 // engine's debug drawing is on, the active DebugDrawn components of its layers add lines.
 //
 // Per frame: Collect (CPU only: the camera and the draw list, into reused buffers) and Submit
@@ -25,6 +28,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/core/DebugDraw.h"
+#include "platform/render/Atmosphere.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Scenery.h"
@@ -120,6 +124,7 @@ private:
     void AddLamp(const glm::mat4& model, const Lamp& light, bool lit);
     void AddEffects(const Scene& scene);
     void AddTrees();
+    void FadeCarsAtCamera();
     void PlaceScenery(const Scene& scene);
     void FallbackCamera(const Scene& scene);
     MeshHandle MeshFor(const MeshRenderer& meshRenderer);
@@ -139,7 +144,18 @@ private:
     MeshHandle lampMesh;
     MeshHandle smokeMesh;
     MeshHandle skidMesh;
-    MeshHandle treeMeshes[kTreeVariants];
+    // Tree meshes by kind and variant, made when first drawn (with the foliage of the place
+    // that grows them).
+    MeshHandle treeMeshes[kTreeKindCount][kTreeVariants];
+    bool treeTried[kTreeKindCount][kTreeVariants] = {};
+    glm::vec4 treeFoliage[kTreeKindCount] = {glm::vec4(0.16f, 0.42f, 0.18f, 1.0f), glm::vec4(0.24f, 0.50f, 0.20f, 1.0f),
+                                             glm::vec4(0.30f, 0.52f, 0.28f, 1.0f), glm::vec4(0.10f, 0.28f, 0.20f, 1.0f)};
+    // The draw items of one car (an object tagged "Player" or "Enemy"), for fading at the camera.
+    struct ItemRange {
+        size_t first = 0, last = 0;
+    };
+    std::vector<ItemRange> cars;
+    bool atmosphereFound = false;
 
     std::vector<TreePlacement> trees;
     std::vector<SceneObject*> found;  // reused by the scenery search

@@ -26,6 +26,7 @@ struct TreePlacement {
     float height = 8.0f;  ///< m
     float yaw = 0.0f;     ///< degrees
     int variant = 0;      ///< 0..kTreeVariants-1, which of the tree meshes
+    int kind = 0;         ///< what grows there (the drawer's TreeKind); PlaceTrees leaves it 0
 };
 
 inline constexpr int kTreeVariants = 3;

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "platform/physics/Colliders.h"
+#include "platform/render/Atmosphere.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "race/StartLights.h"
+#include "race/circuits/CircuitScenery.h"
 #include "vehicles/AIPositionController.h"
 #include "vehicles/MaxSpeedLimiter.h"
 #include "vehicles/Path.h"
@@ -87,6 +90,44 @@ void Attach(const MeshSink& sink, SceneObject& object, MeshData mesh) {
     if (sink) sink(object, std::move(mesh));
 }
 
+glm::vec4 Opaque(const Vec3& c) { return glm::vec4(c, 1.0f); }
+
+// The circuit's sky, light, fog and trees, for the drawer.
+void AddAtmosphere(SceneObject& road, const CircuitLook& look) {
+    Atmosphere& a = road.AddComponent<Atmosphere>();
+    a.environment.skyColor = look.sky;
+    a.environment.fogColor = look.fog;
+    a.environment.fogStart = look.fogStart;
+    a.environment.fogEnd = look.fogEnd;
+    a.environment.sunColor = look.sunColour;
+    a.environment.sunDirection = look.sunDirection;
+    a.environment.ambientColor = look.ambient;
+    a.trees = static_cast<TreeKind>(look.scenery);
+    a.foliage = Opaque(look.foliage);
+    a.treeShare = look.sceneryShare;
+}
+
+// The gantry over the start line, its lamps following the countdown.
+void BuildStartGantry(SceneObject& road, const CircuitLayout& layout, const MeshSink& sink) {
+    const GantryPlace place = StartGantryPlace(layout);
+    SceneObject& gantry = road.CreateChild("StartGantry");
+    gantry.SetLocalPosition(place.centre);
+    gantry.SetLocalRotation(LookRotation(place.forward));
+    Attach(sink, gantry, StartGantryFrame(place, Vec3(0.20f, 0.22f, 0.26f)));
+    StartLights& lights = gantry.AddComponent<StartLights>();
+    for (int i = 0; i < StartLights::kColumns; ++i) {
+        const float x = (static_cast<float>(i) - 1.0f) * 1.1f;
+        for (const bool red : {true, false}) {
+            SceneObject& lamp = gantry.CreateChild((red ? "Red" : "Green") + std::to_string(i + 1));
+            lamp.SetLocalPosition({x, place.beamHeight - (red ? 0.2f : 1.1f), -0.27f});
+            StartLamp& l = lamp.AddComponent<StartLamp>();
+            l.color = red ? Vec4(1.0f, 0.08f, 0.05f, 1.0f) : Vec4(0.1f, 1.0f, 0.25f, 1.0f);
+            (red ? lights.reds : lights.greens)[i] = &lamp;
+            lamp.SetActive(false);
+        }
+    }
+}
+
 }  // namespace
 
 bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
@@ -97,15 +138,29 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
     SetMeshCollider(surface, layout.road, false);
     Attach(sink, surface, ToMeshData(layout.road));
     Attach(sink, road.CreateChild("Kerbs"), ToMeshData(layout.kerbs));
+    Attach(sink, road.CreateChild("Markings"), ToMeshData(layout.markings));
     Attach(sink, road.CreateChild("StartLine"), StartLineMesh(layout));
+    const CircuitLook& look = layout.definition.look;
+    AddAtmosphere(road, look);
 
     {
         SceneObject& terrain = BoxObject(road, "Terrain", "Terrain", layout.terrain, false);
         MeshData mesh;
-        AppendBox(mesh, Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f), layout.terrain.halfExtents * 2.0f,
-                  {0.30f, 0.52f, 0.22f, 1.0f});
+        AppendBox(mesh, Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f), layout.terrain.halfExtents * 2.0f, Opaque(look.ground));
         Attach(sink, terrain, std::move(mesh));
     }
+    {
+        // Off the road but inside the barriers: solid ground, off the circuit.
+        SceneObject& runOff = road.CreateChild("RunOff");
+        runOff.SetTag("Terrain");
+        SetMeshCollider(runOff, layout.runOffGround, false);
+        Attach(sink, runOff, ToMeshData(layout.runOffGround));
+    }
+    if (sink) {
+        Attach(sink, road.CreateChild("Scenery"), CircuitSideScenery(layout));
+        Attach(sink, road.CreateChild("Skyline"), CircuitSkyline(layout));
+    }
+    BuildStartGantry(road, layout, sink);
 
     {
         SceneObject& barriers = road.CreateChild("Barriers");
@@ -114,7 +169,7 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
             const OrientedBox& b = layout.barriers[i];
             BoxObject(barriers, "Barrier" + std::to_string(i), "CircuitBarrier", b, false);
             // Alternate two shades so the run of boxes reads as a barrier at speed.
-            const Vec4 colour = (i % 2 == 0) ? Vec4(0.85f, 0.85f, 0.88f, 1.0f) : Vec4(0.75f, 0.12f, 0.10f, 1.0f);
+            const Vec4 colour = Opaque(i % 2 == 0 ? look.barrier : look.barrierStripe);
             AppendBox(mesh, b.centre, b.rotation, b.halfExtents * 2.0f, colour);
         }
         Attach(sink, barriers, std::move(mesh));

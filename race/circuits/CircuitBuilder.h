@@ -5,8 +5,13 @@
 //
 //   "RoadSurface"   drivable mesh with a static mesh collider (untagged); looks: asphalt
 //   "Kerbs"         looks only
+//   "Markings"      looks only: edge lines and grid boxes
 //   "StartLine"     looks only
 //   "Terrain"       solid box, tag "Terrain"
+//   "RunOff"        solid ground between road edges and barriers (mesh collider), tag "Terrain"
+//   "Scenery", "Skyline"  looks only (with a mesh sink): grandstands, tyre walls; hills, clouds
+//   "StartGantry"   looks, StartLights, lamp children "Red1".."Red3", "Green1".."Green3"
+// The road object itself gets an Atmosphere (sky, light, fog, trees) from the circuit's look.
 //   "Barriers"      children "Barrier<i>": solid boxes, tag "CircuitBarrier"; looks on the parent
 //   "CircuitVolume" trigger mesh over the drivable area, tag "Circuit" (or, with the boxes
 //                   option, "CircuitVolumes" with trigger boxes "CircuitVolume<i>")

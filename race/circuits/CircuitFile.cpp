@@ -6,11 +6,45 @@
 //     "points": [ { "x": 0, "z": 0 }, { "x": 0, "z": 200, "width": 16, "y": 0.5 }, ... ] }
 // "width" is the default road width of points that give none; every CircuitDefinition
 // figure may be given by its field name. Unknown fields are an error, so a misspelt
-// figure cannot be silently ignored.
+// figure cannot be silently ignored. An optional "look" object sets the circuit's setting
+// (CircuitLook, by field name): colours as [r, g, b], "scenery" one of "pine", "broadleaf",
+// "cactus", "snowpine".
 #include "platform/scene/JsonFields.h"
 #include "race/circuits/CircuitLayout.h"
 
 namespace racer {
+namespace {
+
+void ReadLook(const nlohmann::json& object, CircuitLook& look, std::string& error) {
+    JsonFieldReader r(object, " in look", error);
+    r.Allow("comment");
+    struct Colour {
+        const char* key;
+        Vec3* value;
+    };
+    const Colour colours[] = {
+        {"sky", &look.sky},           {"fog", &look.fog},
+        {"sunColour", &look.sunColour}, {"sunDirection", &look.sunDirection},
+        {"ambient", &look.ambient},   {"ground", &look.ground},
+        {"runOff", &look.runOff},     {"hills", &look.hills},
+        {"hillTops", &look.hillTops}, {"clouds", &look.clouds},
+        {"grandstand", &look.grandstand}, {"barrier", &look.barrier},
+        {"barrierStripe", &look.barrierStripe}, {"foliage", &look.foliage},
+    };
+    for (const Colour& c : colours) r.Vector(c.key, *c.value);
+    r.Number("fogStart", look.fogStart);
+    r.Number("fogEnd", look.fogEnd);
+    r.Number("sceneryShare", look.sceneryShare);
+    r.Integer("hillCount", look.hillCount);
+    r.Integer("cloudCount", look.cloudCount);
+    r.Integer("grandstandCount", look.grandstandCount);
+    int scenery = static_cast<int>(look.scenery);
+    r.Choice("scenery", scenery, {"pine", "broadleaf", "cactus", "snowpine"});
+    look.scenery = static_cast<SceneryKind>(scenery);
+    r.Finish();
+}
+
+}  // namespace
 
 std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, std::string& error) {
     error.clear();
@@ -28,7 +62,7 @@ std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, s
         {"barrierThickness", &def.barrierThickness}, {"volumeHeight", &def.volumeHeight},
         {"triggerDepth", &def.triggerDepth},     {"brakeZoneMaxRadius", &def.brakeZoneMaxRadius},
         {"brakeZoneLength", &def.brakeZoneLength}, {"cornerGrip", &def.cornerGrip},
-        {"gridSpacing", &def.gridSpacing},
+        {"gridSpacing", &def.gridSpacing},       {"runOffCorner", &def.runOffCorner},
     };
     JsonFieldReader r(*root, "", error);
     r.Allow("comment");
@@ -55,6 +89,7 @@ std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, s
             def.points.push_back(point);
         }
     }
+    if (const nlohmann::json* look = r.Object("look"); look && r.Ok()) ReadLook(*look, def.look, error);
     r.Finish();
     if (!error.empty()) return std::nullopt;
     return def;

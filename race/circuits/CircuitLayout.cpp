@@ -209,6 +209,17 @@ CentreSample CircuitLayout::SampleAt(float distance) const {
     return s;
 }
 
+Vec2 CircuitLayout::RunOffAt(float distance) const {
+    const int n = static_cast<int>(runOff.size());
+    if (n == 0 || length <= 0.0f) return Vec2(definition.barrierGap);
+    float d = std::fmod(distance, length);
+    if (d < 0.0f) d += length;
+    const float spacing = length / static_cast<float>(n);
+    const int k = std::min(static_cast<int>(d / spacing), n - 1);
+    const float t = (d - static_cast<float>(k) * spacing) / spacing;
+    return runOff[k] + (runOff[(k + 1) % n] - runOff[k]) * t;
+}
+
 CircuitProjection CircuitLayout::Project(const Vec3& point) const {
     CircuitProjection best;
     const int n = static_cast<int>(centreLine.size());
@@ -244,6 +255,58 @@ struct CentreLinePoints {
 };
 
 int SampleCount(const CircuitLayout& layout) { return static_cast<int>(layout.centreLine.size()); }
+
+// The setting's colours are colours, its light shines downwards and its counts stay small
+// enough to be cheap at the lowest quality.
+bool CheckLook(const CircuitLook& look, std::string& error) {
+    struct Colour {
+        const char* name;
+        Vec3 value;
+    };
+    const Colour colours[] = {
+        {"sky", look.sky},           {"fog", look.fog},          {"sunColour", look.sunColour},
+        {"ambient", look.ambient},   {"ground", look.ground},    {"runOff", look.runOff},
+        {"hills", look.hills},       {"hillTops", look.hillTops}, {"clouds", look.clouds},
+        {"grandstand", look.grandstand}, {"barrier", look.barrier}, {"barrierStripe", look.barrierStripe},
+        {"foliage", look.foliage},
+    };
+    for (const Colour& c : colours) {
+        for (int i = 0; i < 3; ++i) {
+            if (!std::isfinite(c.value[i]) || c.value[i] < 0.0f || c.value[i] > 1.0f) {
+                error = std::string("look field \"") + c.name + "\" must be a colour, each part within 0..1";
+                return false;
+            }
+        }
+    }
+    const Vec3 sun = look.sunDirection;
+    if (!std::isfinite(sun.x) || !std::isfinite(sun.y) || !std::isfinite(sun.z) || !(sun.y < -0.05f)) {
+        error = "look field \"sunDirection\" must point downwards (y below -0.05)";
+        return false;
+    }
+    struct Range {
+        const char* name;
+        float value, low, high;
+    };
+    const Range ranges[] = {
+        {"fogStart", look.fogStart, 0.0f, 5000.0f},
+        {"fogEnd", look.fogEnd, 1.0f, 10000.0f},
+        {"sceneryShare", look.sceneryShare, 0.0f, 1.0f},
+        {"hillCount", static_cast<float>(look.hillCount), 0.0f, 64.0f},
+        {"cloudCount", static_cast<float>(look.cloudCount), 0.0f, 64.0f},
+        {"grandstandCount", static_cast<float>(look.grandstandCount), 0.0f, 8.0f},
+    };
+    for (const Range& r : ranges) {
+        if (!std::isfinite(r.value) || r.value < r.low || r.value > r.high) {
+            error = std::string("look field \"") + r.name + "\" " + Format("= %g is outside %g..%g", r.value, r.low, r.high);
+            return false;
+        }
+    }
+    if (!(look.fogEnd > look.fogStart)) {
+        error = Format("look field \"fogEnd\" = %g must lie beyond fogStart = %g", look.fogEnd, look.fogStart);
+        return false;
+    }
+    return true;
+}
 
 // The definition's figures and control points lie within what the builder can make a road of.
 bool CheckFigures(const CircuitDefinition& def, std::string& error) {
@@ -290,6 +353,7 @@ bool CheckFigures(const CircuitDefinition& def, std::string& error) {
         {"brakeZoneLength", def.brakeZoneLength, 10.0f, 500.0f},
         {"cornerGrip", def.cornerGrip, 1.0f, 50.0f},
         {"gridSpacing", def.gridSpacing, 5.0f, 30.0f},
+        {"runOffCorner", def.runOffCorner, 0.0f, 30.0f},
     };
     for (const Range& r : ranges) {
         if (!std::isfinite(r.value) || r.value < r.low || r.value > r.high) {
@@ -297,6 +361,7 @@ bool CheckFigures(const CircuitDefinition& def, std::string& error) {
             return false;
         }
     }
+    if (!CheckLook(def.look, error)) return false;
     for (int i = 0; i < pointCount; ++i) {
         const CircuitControlPoint& p = def.points[i];
         if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y) || !std::isfinite(p.position.z)) {
@@ -361,6 +426,99 @@ CentreLinePoints SampleCentreLine(const CircuitDefinition& def, CircuitLayout& l
     return {std::move(centre), spacing};
 }
 
+// Run-off of every sample: barrierGap everywhere and, outside each corner, runOffCorner more
+// at a 100 m radius (a faster corner runs wider when a car leaves it), faded in and out along
+// the road and held back wherever another stretch of road runs alongside.
+void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout) {
+    const int n = SampleCount(layout);
+    const float spacing = layout.length / static_cast<float>(n);
+    layout.runOff.assign(n, Vec2(def.barrierGap));
+    if (!(def.runOffCorner > 0.0f)) return;
+    std::vector<Vec2> extra(n, Vec2(0.0f));
+    for (int k = 0; k < n; ++k) {
+        float sum = 0.0f;
+        for (int o = -2; o <= 2; ++o) sum += layout.centreLine[(k + o + n) % n].curvature;
+        const float curvature = sum / 5.0f;
+        if (std::abs(curvature) < 1.0f / 400.0f) continue;  // near enough straight
+        const float radius = 1.0f / std::abs(curvature);
+        const float width = def.runOffCorner * std::clamp(radius / 100.0f, 0.5f, 1.6f);
+        // Turning right, the car runs wide to the left.
+        if (curvature > 0.0f) extra[k].x = width;
+        else extra[k].y = width;
+    }
+    // Fade over this many metres before and after a corner, on a cosine so the barrier bends
+    // smoothly out and back (the barrier boxes' overlaps close only gentle bends).
+    const float fade = 50.0f;
+    const int reach = static_cast<int>(std::ceil(fade / spacing));
+    std::vector<Vec2> spread(n, Vec2(0.0f));
+    for (int k = 0; k < n; ++k)
+        for (int o = -reach; o <= reach; ++o) {
+            const float u = std::abs(static_cast<float>(o)) * spacing / fade;
+            if (u >= 1.0f) continue;
+            const float taper = 0.5f * (1.0f + std::cos(kPi * u));
+            spread[k] = glm::max(spread[k], extra[(k + o + n) % n] * taper);
+        }
+    // What another stretch alongside leaves: its road, its own run-off and both barriers.
+    const float keep = def.barrierGap + 2.0f * def.barrierThickness + 3.0f;
+    std::vector<Vec2> limit(n, Vec2(std::numeric_limits<float>::max()));
+    for (int k = 0; k < n; ++k) {
+        const CentreSample& a = layout.centreLine[k];
+        for (int j = 0; j < n; ++j) {
+            float arc = std::abs(a.distance - layout.centreLine[j].distance);
+            arc = std::min(arc, layout.length - arc);
+            if (arc < 40.0f) continue;
+            const CentreSample& b = layout.centreLine[j];
+            const Vec3 v = Horizontal(b.position - a.position);
+            const float ahead = glm::dot(v, a.forward);
+            if (std::abs(ahead) > b.width * 0.5f + 25.0f) continue;
+            const float across = glm::dot(v, a.right);
+            const float room = std::abs(across) - a.width * 0.5f - b.width * 0.5f - keep - def.barrierGap;
+            float& side = across > 0.0f ? limit[k].y : limit[k].x;
+            side = std::min(side, std::max(0.0f, room));
+        }
+    }
+    // A held-back stretch narrows gradually, never in one step.
+    const float slope = 0.35f;  // metres of run-off per metre along the road
+    std::vector<Vec2> allowed(n), widened(n);
+    for (int k = 0; k < n; ++k) {
+        allowed[k] = limit[k];
+        for (int o = -reach; o <= reach; ++o) {
+            const float ease = std::abs(static_cast<float>(o)) * spacing * slope;
+            allowed[k] = glm::min(allowed[k], limit[(k + o + n) % n] + Vec2(ease));
+        }
+        widened[k] = glm::max(glm::min(spread[k], allowed[k]), Vec2(0.0f));
+    }
+    // Inside a bend the barrier would fold tight round the apex (where the run-off of the
+    // corner before still fades): it gives way smoothly, gone at a 40 m radius.
+    std::vector<float> bend(n);
+    for (int k = 0; k < n; ++k) {
+        float sum = 0.0f;
+        for (int o = -3; o <= 3; ++o) sum += layout.centreLine[(k + o + n) % n].curvature;
+        bend[k] = sum / 7.0f;
+    }
+    for (int k = 0; k < n; ++k) {
+        // Smoothstep, so the run-off leaves without a corner of its own.
+        auto ease = [](float x) {
+            x = std::clamp(x, 0.0f, 1.0f);
+            return x * x * (3.0f - 2.0f * x);
+        };
+        const float towardRight = ease(bend[k] * 40.0f);
+        const float towardLeft = ease(-bend[k] * 40.0f);
+        widened[k].x *= 1.0f - towardLeft;
+        widened[k].y *= 1.0f - towardRight;
+    }
+    // Round off the corners that the envelope and the limits leave, so the barrier bends by a
+    // few degrees per sample at most; this may lift a narrowed stretch a little above its limit,
+    // which the limits' margins absorb.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<Vec2> rounded(n);
+        for (int k = 0; k < n; ++k)
+            rounded[k] = (widened[(k + n - 1) % n] + widened[k] * 2.0f + widened[(k + 1) % n]) * 0.25f;
+        widened = std::move(rounded);
+    }
+    for (int k = 0; k < n; ++k) layout.runOff[k] += widened[k];
+}
+
 // The smoothed line must not cross itself, bend tighter than its barriers allow, or bring two
 // parts of the road into each other.
 bool CheckShape(const CircuitDefinition& def, const CircuitLayout& layout, const std::vector<Vec3>& centre,
@@ -370,9 +528,11 @@ bool CheckShape(const CircuitDefinition& def, const CircuitLayout& layout, const
         error = Format("centre line crosses itself near (%.1f, %.1f)", centre[at].x, centre[at].z);
         return false;
     }
-    const float barrierOffset = def.barrierGap + def.barrierThickness;
-    for (const CentreSample& s : layout.centreLine) {
-        const float reach = s.width * 0.5f + barrierOffset;
+    for (int k = 0; k < sampleCount; ++k) {
+        const CentreSample& s = layout.centreLine[k];
+        // The inside of the bend is the side that must not fold over.
+        const float gap = s.curvature > 0.0f ? layout.runOff[k].y : layout.runOff[k].x;
+        const float reach = s.width * 0.5f + gap + def.barrierThickness;
         if (std::abs(s.curvature) * reach >= 0.95f) {
             error = Format("corner at %.0f m has a radius of %.1f m, too tight for a %.1f m road and its barriers",
                            s.distance, 1.0f / std::abs(s.curvature), s.width);
@@ -385,9 +545,9 @@ bool CheckShape(const CircuitDefinition& def, const CircuitLayout& layout, const
         std::vector<Vec3> left(sampleCount), right(sampleCount);
         for (int k = 0; k < sampleCount; ++k) {
             const CentreSample& s = layout.centreLine[k];
-            const float reach = s.width * 0.5f + barrierOffset;
-            left[k] = s.position - s.right * reach;
-            right[k] = s.position + s.right * reach;
+            const float edge = s.width * 0.5f + def.barrierThickness;
+            left[k] = s.position - s.right * (edge + layout.runOff[k].x);
+            right[k] = s.position + s.right * (edge + layout.runOff[k].y);
         }
         int at = FindSelfCrossing(left, 1);
         if (at < 0) at = FindSelfCrossing(right, 1);
@@ -455,29 +615,38 @@ void PlaceStartAndCheckpoints(const CircuitDefinition& def, CircuitLayout& layou
                               const std::vector<CentreSample>& nodeSamples) {
     const int nodeCount = static_cast<int>(nodeSamples.size());
     auto crossBox = [&](const CentreSample& s) {
-        const float halfWidth = s.width * 0.5f + def.barrierGap;
+        // Barrier to barrier, so a car on the run-off crosses it too.
+        const Vec2 runOff = layout.RunOffAt(s.distance);
+        const float halfWidth = s.width * 0.5f + (runOff.x + runOff.y) * 0.5f;
         // Reaches half a metre under the road so a car bouncing on it never leaves early.
-        const Vec3 centrePoint = s.position + kUp * (def.volumeHeight * 0.5f - 0.5f);
+        const Vec3 centrePoint =
+            s.position + s.right * ((runOff.y - runOff.x) * 0.5f) + kUp * (def.volumeHeight * 0.5f - 0.5f);
         return MakeBox(centrePoint, s.forward, {halfWidth, def.volumeHeight * 0.5f, def.triggerDepth * 0.5f});
     };
     layout.startTrigger = crossBox(nodeSamples[0]);
     for (int i = 1; i < nodeCount; ++i) layout.checkPoints.push_back(crossBox(nodeSamples[i]));
 }
 
-// The player's car starts clear behind the start trigger: laps are counted when a car
-// leaves that trigger, so the first exit (after driving through it) starts lap 1.
-// Behind it the opponents fill two staggered columns.
+// The grid lies behind the start trigger: laps are counted when a car leaves that trigger, so
+// each car's first exit (after driving through it) starts its lap 1. Two staggered columns,
+// the opponents in front and the player's car last, sixth, as its position reads at the start:
+// nobody starts behind the player (or its chase camera) to drive into it at "GO!".
+// The grid closes up where the last checkpoint lies near the start line, so no car starts
+// inside it (leaving it would count as passing the last node before the race).
 void PlaceStartGrid(const CircuitDefinition& def, CircuitLayout& layout) {
     const Vec3 nodeLift = kUp * def.nodeHeight;
     const float firstSlot = def.triggerDepth * 0.5f + 3.0f;
+    const float lastNodeBehind = layout.length - layout.nodeDistances.back();
+    const float room = lastNodeBehind - def.triggerDepth * 0.5f - 3.5f - firstSlot;
+    const float step = std::clamp(room / static_cast<float>(kOpponentGridSize), 2.5f, def.gridSpacing * 0.5f);
     for (int slot = 0; slot <= kOpponentGridSize; ++slot) {
-        const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * def.gridSpacing * 0.5f));
+        const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * step));
         const float column = std::clamp(s.width * 0.25f, 2.2f, 3.5f);
         const float lateral = (slot % 2 == 0) ? -column : column;
         StartPlace place;
         place.position = s.position + s.right * lateral + nodeLift;
         place.rotation = LookRotation(s.forward);
-        if (slot == 0) layout.playerStart = place;
+        if (slot == kOpponentGridSize) layout.playerStart = place;
         else layout.opponentGrid.push_back(place);
     }
 }
@@ -489,7 +658,8 @@ void BuildBarriers(const CircuitDefinition& def, CircuitLayout& layout) {
         std::vector<Vec3> line(sampleCount);
         for (int k = 0; k < sampleCount; ++k) {
             const CentreSample& s = layout.centreLine[k];
-            line[k] = s.position + s.right * (side * (s.width * 0.5f + def.barrierGap + def.barrierThickness * 0.5f));
+            const float gap = side < 0.0f ? layout.runOff[k].x : layout.runOff[k].y;
+            line[k] = s.position + s.right * (side * (s.width * 0.5f + gap + def.barrierThickness * 0.5f));
         }
         for (const Run& run : ChordRuns(line, 0.02f, 60.0f)) {
             const Vec3 a = line[run.first % sampleCount];
@@ -505,7 +675,7 @@ void BuildBarriers(const CircuitDefinition& def, CircuitLayout& layout) {
     }
 }
 
-// Trigger boxes that together cover the road between the barriers.
+// Trigger boxes that together cover the road and its kerbs.
 void BuildCircuitVolumes(const CircuitDefinition& def, CircuitLayout& layout, const std::vector<Vec3>& centre) {
     const int sampleCount = SampleCount(layout);
     const std::vector<Run> runs = ChordRuns(centre, 3.0f, 120.0f);
@@ -524,7 +694,7 @@ void BuildCircuitVolumes(const CircuitDefinition& def, CircuitLayout& layout, co
         for (int k = run.first; k <= run.last; ++k) {
             const CentreSample& s = layout.centreLine[k % sampleCount];
             const float off = std::abs(glm::dot(Horizontal(s.position - a), side));
-            halfWidth = std::max(halfWidth, off + s.width * 0.5f + def.barrierGap);
+            halfWidth = std::max(halfWidth, off + s.width * 0.5f);
             low = std::min(low, s.position.y);
             high = std::max(high, s.position.y);
         }
@@ -729,15 +899,15 @@ void BuildKerbs(const CircuitDefinition& def, CircuitLayout& layout, float spaci
     }
 }
 
-// Two trigger sheets from barrier to barrier (see CircuitLayout::circuitSheet).
-void BuildCircuitSheet(const CircuitDefinition& def, CircuitLayout& layout) {
+// Two trigger sheets from road edge to road edge (see CircuitLayout::circuitSheet).
+void BuildCircuitSheet(CircuitLayout& layout) {
     const int sampleCount = SampleCount(layout);
     CircuitMesh& sheet = layout.circuitSheet;
     for (const float height : kCircuitSheetHeights) {
         const auto base = static_cast<std::uint32_t>(sheet.vertices.size());
         for (int k = 0; k < sampleCount; ++k) {
             const CentreSample& s = layout.centreLine[k];
-            const float reach = s.width * 0.5f + def.barrierGap;
+            const float reach = s.width * 0.5f;
             for (const float side : {-1.0f, 1.0f})
                 sheet.vertices.push_back({s.position + s.right * (side * reach) + kUp * height, kUp, Vec3{1.0f}, kAsphalt});
         }
@@ -746,6 +916,78 @@ void BuildCircuitSheet(const CircuitDefinition& def, CircuitLayout& layout) {
             const std::uint32_t b = base + static_cast<std::uint32_t>(((k + 1) % sampleCount) * 2);
             sheet.indices.insert(sheet.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
         }
+    }
+}
+
+// Appends a flat quad a-b-c-d (corners round it, seen from above clockwise) facing up.
+void AppendFlatQuad(CircuitMesh& mesh, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& colour,
+                    std::uint8_t material) {
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    for (const Vec3& p : {a, b, c, d}) mesh.vertices.push_back({p, kUp, colour, material});
+    mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+// Grass from each road edge to under the barrier, two centimetres below the road so the road
+// always wins; mown in lighter and darker bands across the road.
+void BuildRunOffGround(const CircuitDefinition& def, CircuitLayout& layout) {
+    const int n = SampleCount(layout);
+    const Vec3 grass = def.look.runOff;
+    const Vec3 mown = glm::min(grass * 1.12f + Vec3(0.02f), Vec3(1.0f));
+    const Vec3 drop = kUp * -0.02f;
+    CircuitMesh& ground = layout.runOffGround;
+    for (int k = 0; k < n; ++k) {
+        const CentreSample& a = layout.centreLine[k];
+        const CentreSample& b = layout.centreLine[(k + 1) % n];
+        const Vec2 ra = layout.runOff[k], rb = layout.runOff[(k + 1) % n];
+        const Vec3 colour = (k / 2) % 2 == 0 ? grass : mown;
+        const float overlap = def.barrierThickness + 0.5f;
+        // Left: outer edge to road edge; right: road edge to outer edge (left to right across).
+        const Vec3 aEdgeL = a.position - a.right * (a.width * 0.5f) + drop;
+        const Vec3 bEdgeL = b.position - b.right * (b.width * 0.5f) + drop;
+        const Vec3 aOutL = aEdgeL - a.right * (ra.x + overlap), bOutL = bEdgeL - b.right * (rb.x + overlap);
+        AppendFlatQuad(ground, aOutL, bOutL, bEdgeL, aEdgeL, colour, kAsphalt);
+        const Vec3 aEdgeR = a.position + a.right * (a.width * 0.5f) + drop;
+        const Vec3 bEdgeR = b.position + b.right * (b.width * 0.5f) + drop;
+        const Vec3 aOutR = aEdgeR + a.right * (ra.y + overlap), bOutR = bEdgeR + b.right * (rb.y + overlap);
+        AppendFlatQuad(ground, aEdgeR, bEdgeR, bOutR, aOutR, colour, kAsphalt);
+    }
+}
+
+// White lines just inside the kerbs and a box painted round every grid place.
+void BuildMarkings(const CircuitDefinition& def, CircuitLayout& layout) {
+    const int n = SampleCount(layout);
+    const Vec3 paint{0.90f, 0.90f, 0.88f};
+    const Vec3 lift = kUp * 0.025f;
+    const float lineWidth = 0.18f;
+    CircuitMesh& marks = layout.markings;
+    for (int k = 0; k < n; ++k) {
+        const CentreSample& a = layout.centreLine[k];
+        const CentreSample& b = layout.centreLine[(k + 1) % n];
+        for (const float side : {-1.0f, 1.0f}) {
+            const float ia = a.width * 0.5f - def.kerbWidth - 0.25f, ib = b.width * 0.5f - def.kerbWidth - 0.25f;
+            const float oa = ia - lineWidth, ob = ib - lineWidth;
+            // Corners left to right across the road.
+            const float la = side < 0 ? -ia : oa, lb = side < 0 ? -ib : ob;
+            const float ra = side < 0 ? -oa : ia, rb = side < 0 ? -ob : ib;
+            AppendFlatQuad(marks, a.position + a.right * la + lift, b.position + b.right * lb + lift,
+                           b.position + b.right * rb + lift, a.position + a.right * ra + lift, paint, kKerbWhite);
+        }
+    }
+    std::vector<StartPlace> places = layout.opponentGrid;
+    places.push_back(layout.playerStart);
+    for (const StartPlace& place : places) {
+        const Vec3 forward = place.rotation * kForward;
+        const Vec3 right = RightOf(Horizontal(forward));
+        const Vec3 foot = place.position - kUp * def.nodeHeight + lift;
+        const float halfWide = 1.4f, front = 3.0f, back = 2.2f;
+        auto bar = [&](const Vec3& from, const Vec3& to, const Vec3& across) {
+            AppendFlatQuad(marks, from - across, to - across, to + across, from + across, paint, kKerbWhite);
+        };
+        const Vec3 fl = foot - right * halfWide + forward * front, fr = foot + right * halfWide + forward * front;
+        const Vec3 bl = foot - right * halfWide - forward * back, br = foot + right * halfWide - forward * back;
+        bar(fr, fl, forward * (lineWidth * 1.5f));  // the slot's front line
+        bar(bl, fl, right * (lineWidth * 0.5f));
+        bar(br, fr, right * (lineWidth * 0.5f));
     }
 }
 
@@ -772,6 +1014,7 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
     layout.name = def.name;
     layout.definition = def;
     const CentreLinePoints line = SampleCentreLine(def, layout);
+    ComputeRunOff(def, layout);
     if (!CheckShape(def, layout, line.centre, error)) return std::nullopt;
     std::vector<CentreSample> nodeSamples;
     if (!PlaceNodes(def, layout, nodeSamples, error)) return std::nullopt;
@@ -782,7 +1025,9 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
     if (def.brakeZoneMaxRadius > 0.0f) PlaceBrakeZones(def, layout, line.spacing);
     BuildRoadMesh(layout, line.centre);
     BuildKerbs(def, layout, line.spacing);
-    BuildCircuitSheet(def, layout);
+    BuildCircuitSheet(layout);
+    BuildRunOffGround(def, layout);
+    BuildMarkings(def, layout);
     PlaceTerrain(layout);
     return layout;
 }

@@ -30,6 +30,35 @@ struct CircuitControlPoint {
     float width = 0.0f;   ///< road width at this point, metres, edge to edge (kerbs included)
 };
 
+/// Kinds of trees (or rocks) scattered beside a circuit.
+enum class SceneryKind { Pine = 0, Broadleaf = 1, Cactus = 2, SnowPine = 3 };
+
+/// How a circuit looks: its sky, light, ground and scenery. Looks only; nothing of the race
+/// reads it. Colours are linear RGB 0..1. Every figure has a default (a green parkland).
+struct CircuitLook {
+    Vec3 sky{0.55f, 0.75f, 0.95f};
+    Vec3 fog{0.62f, 0.74f, 0.88f};
+    float fogStart = 120.0f;                 ///< m from the camera
+    float fogEnd = 600.0f;                   ///< m, > fogStart
+    Vec3 sunColour{1.0f, 0.96f, 0.86f};
+    Vec3 sunDirection{-0.35f, -0.85f, 0.4f}; ///< the way the light travels; must point down
+    Vec3 ambient{0.42f, 0.46f, 0.52f};
+    Vec3 ground{0.30f, 0.52f, 0.22f};        ///< the terrain far from the road
+    Vec3 runOff{0.36f, 0.60f, 0.26f};        ///< the run-off between kerbs and barriers
+    Vec3 hills{0.26f, 0.44f, 0.24f};         ///< hills (or dunes, or mountains) round the circuit
+    Vec3 hillTops{0.36f, 0.55f, 0.30f};      ///< the hills' upper faces (snow, sunlit rock)
+    Vec3 clouds{1.0f, 1.0f, 1.0f};
+    Vec3 grandstand{0.15f, 0.35f, 0.75f};    ///< seats of the grandstands
+    Vec3 barrier{0.85f, 0.85f, 0.88f};       ///< barrier boxes, alternating with barrierStripe
+    Vec3 barrierStripe{0.75f, 0.12f, 0.10f};
+    SceneryKind scenery = SceneryKind::Pine;
+    Vec3 foliage{0.16f, 0.42f, 0.18f};       ///< leaves (or cactus skin, or rock)
+    float sceneryShare = 1.0f;               ///< 0..1 of the usual number of trees
+    int hillCount = 12;                      ///< 0..64
+    int cloudCount = 14;                     ///< 0..64
+    int grandstandCount = 2;                 ///< 0..8, along the main straight and beyond
+};
+
 /// What a circuit file says; every geometric figure has a default, so a file need only
 /// give its name, width and points. Ranges are checked by BuildCircuitLayout.
 struct CircuitDefinition {
@@ -40,6 +69,9 @@ struct CircuitDefinition {
     float nodeHeight = 0.3f;        ///< metres above the road of node and start-point positions
     float kerbWidth = 1.0f;         ///< metres of kerb inside each road edge
     float barrierGap = 1.5f;        ///< metres of run-off between the road edge and a barrier's inner face
+    /// Metres of run-off added outside a corner of 100 m radius; a faster (wider) corner gets
+    /// more, a slower one less, and it fades in and out along the road before and after.
+    float runOffCorner = 0.0f;
     float barrierHeight = 1.0f;     ///< metres
     float barrierThickness = 0.5f;  ///< metres
     float volumeHeight = 4.0f;      ///< metres; height of circuit volumes, start trigger and checkpoints
@@ -48,6 +80,7 @@ struct CircuitDefinition {
     float brakeZoneLength = 50.0f;     ///< metres of approach that a brake zone covers before the apex
     float cornerGrip = 7.0f;           ///< m/s^2 of lateral grip assumed for an opponent's corner speed
     float gridSpacing = 8.0f;          ///< metres between grid rows
+    CircuitLook look;
 };
 
 /// A box with its own orientation: centre and rotation in world space, half extents in
@@ -122,10 +155,17 @@ struct CircuitLayout {
     std::vector<CentreSample> centreLine;  ///< evenly spaced samples; the last joins the first
     CircuitMesh road;    ///< drivable surface (static mesh collider), asphalt only
     CircuitMesh kerbs;   ///< red and white strips just above the road edges, looks only
+    CircuitMesh markings;  ///< white edge lines, start line and grid boxes on the road, looks only
+    /// Run-off of every centre-line sample: metres from the road edge to the barrier's inner
+    /// face, x on the left, y on the right. Never less than barrierGap; wider outside corners.
+    std::vector<Vec2> runOff;
+    /// The ground between the road edges and the barriers (off-circuit: tag "Terrain"), a
+    /// solid surface a little under the road.
+    CircuitMesh runOffGround;
     std::vector<OrientedBox> barriers;     ///< both sides; consecutive boxes of a side overlap
     std::vector<OrientedBox> circuitVolumes;  ///< triggers covering the road between the barriers
-    /// The same area as one trigger mesh: two horizontal sheets (kCircuitSheetHeights above
-    /// the road) spanning barrier to barrier. Any car body on the road cuts through them, and
+    /// The road and its kerbs as one trigger mesh: two horizontal sheets (kCircuitSheetHeights
+    /// above the road) spanning edge to edge, so a car on the run-off is off the circuit. Any car body on the road cuts through them, and
     /// as one collider it reports one contact per car, ended only when the car leaves the
     /// circuit — overlapping boxes report an end at every box boundary.
     CircuitMesh circuitSheet;
@@ -137,12 +177,14 @@ struct CircuitLayout {
     OrientedBox startTrigger;         ///< across the road at node 0
     std::vector<OrientedBox> checkPoints;  ///< checkPoints[i] lies at player node i + 1
     std::vector<BrakeZoneLayout> brakeZones;
-    StartPlace playerStart;            ///< behind the start trigger, facing along the road
-    std::vector<StartPlace> opponentGrid;  ///< five places behind the player, two staggered columns
+    StartPlace playerStart;            ///< last place of the grid (sixth), facing along the road
+    std::vector<StartPlace> opponentGrid;  ///< five places ahead of the player, two staggered columns
 
     /// Nearest point of the centre line to `point` (horizontal distance), by brute force
     /// over the samples; for tests, tools and set-up, not for per-step code.
     CircuitProjection Project(const Vec3& point) const;
+    /// Run-off (left, right) at a distance along the circuit, between the samples either side.
+    Vec2 RunOffAt(float distance) const;
     /// Centre-line point, tangent, width at a distance (wrapped into [0, length)).
     CentreSample SampleAt(float distance) const;
 };

@@ -32,6 +32,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "race/GameController.h"
 #include "race/OnScreenDisplay.h"
+#include "race/circuits/CircuitLayout.h"
 #include "state/SavedStateKeys.h"
 #include "state/SceneTable.h"
 #include "tests/platform/render/GlTestSupport.h"
@@ -61,10 +62,11 @@ struct ShippedScenes {
         order->Load(std::string(RACER_DATA_DIR) + "/build.json");
         f.engine.SetSceneProvider(order.get());
     }
-    /// Loads the race on the first circuit with the given control set (0 wheel, 1 arrows).
-    Scene* LoadRace(int controls) {
+    /// Loads the race on a circuit (the first unless given) with the given control set (0
+    /// wheel, 1 arrows).
+    Scene* LoadRace(int controls, int circuit = 1) {
         f.store.SetInt(kControlsSelected, controls);
-        f.store.SetInt(kLevelChosen, 1);
+        f.store.SetInt(kLevelChosen, circuit);
         f.engine.LoadScene(kRaceSceneIndex);
         f.engine.RunFrame();
         return f.engine.ActiveSceneName() == kRaceSceneName ? f.engine.ActiveScene() : nullptr;
@@ -245,8 +247,8 @@ protected:
         window.Close();
     }
 
-    Scene* Load(int controls) {
-        race = s->LoadRace(controls);
+    Scene* Load(int controls, int circuit = 1) {
+        race = s->LoadRace(controls, circuit);
         if (race) {
             hud = race->Find<OnScreenDisplay>();
             game = race->Find<GameController>();
@@ -408,6 +410,54 @@ TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
     Capture();
     const int without = WhitePixelsIn(label);
     EXPECT_GT(withDigit - without, 400) << withDigit << " white pixels with the digit, " << without << " without";
+}
+
+// Each circuit in its own setting: its own sky fills the top of the frame, and beside the grid
+// its run-off shows in its own colour, apart from the asphalt.
+TEST_F(WindowedRace, EachCircuitShowsItsOwnSkyAndItsRunOffAtTheStart) {
+    std::vector<glm::vec3> skies;
+    for (int circuit = 1; circuit <= 3; ++circuit) {
+        SCOPED_TRACE(circuit);
+        std::optional<CircuitLayout> layout = LoadCircuit(RACER_DATA_DIR, circuit, s->f.log);
+        ASSERT_TRUE(layout.has_value());
+        const CircuitLook& look = layout->definition.look;
+        ASSERT_NE(Load(1, circuit), nullptr);
+        Frames(5);
+        Capture();
+        EXPECT_EQ(drawer->FrameEnvironment().skyColor, look.sky);
+        skies.push_back(look.sky);
+
+        // The sky: a good share of the top tenth of the frame in the circuit's sky colour.
+        const Rgb sky{static_cast<uint8_t>(std::lround(look.sky.r * 255.0f)),
+                      static_cast<uint8_t>(std::lround(look.sky.g * 255.0f)),
+                      static_cast<uint8_t>(std::lround(look.sky.b * 255.0f))};
+        int skyPixels = 0, topPixels = 0;
+        for (int y = 0; y < size.y / 10; y += 2)
+            for (int x = 0; x < size.x; x += 2, ++topPixels) {
+                const Rgb c = Pixel({x, y});
+                skyPixels += std::abs(c.r - sky.r) + std::abs(c.g - sky.g) + std::abs(c.b - sky.b) < 12;
+            }
+        EXPECT_GT(skyPixels, topPixels / 5) << skyPixels << " of " << topPixels;
+
+        // The run-off beside the road ahead of the grid, right of the player's column, against
+        // the asphalt next to it.
+        const SceneObject* car = race->FindWithTag("Player");
+        ASSERT_NE(car, nullptr);
+        const float ahead = layout->Project(car->Position()).distance + 14.0f;
+        const CentreSample at = layout->SampleAt(ahead);
+        const Vec2 runOff = layout->RunOffAt(ahead);
+        const Rgb grass = Pixel(PixelOf(at.position + at.right * (at.width * 0.5f + runOff.y * 0.5f)));
+        const Rgb asphalt = Pixel(PixelOf(at.position + at.right * (at.width * 0.25f)));
+        const int apart = std::abs(grass.r - asphalt.r) + std::abs(grass.g - asphalt.g) + std::abs(grass.b - asphalt.b);
+        EXPECT_GT(apart, 60) << "run-off " << grass << ", road " << asphalt;
+        const glm::vec3 lit = look.runOff * (look.ambient + look.sunColour * std::max(0.0f, -glm::normalize(look.sunDirection).y));
+        const glm::vec3 seen(grass.r, grass.g, grass.b);
+        EXPECT_GT(glm::dot(glm::normalize(seen), glm::normalize(lit)), 0.97f) << "run-off " << grass;
+    }
+    // Three settings, three skies.
+    EXPECT_NE(skies[0], skies[1]);
+    EXPECT_NE(skies[1], skies[2]);
+    EXPECT_NE(skies[0], skies[2]);
 }
 
 TEST_F(WindowedRace, AMouseClickOnThePauseButtonPausesAndEscapeResumes) {

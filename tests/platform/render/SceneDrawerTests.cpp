@@ -6,6 +6,7 @@
 
 #include "GlTestSupport.h"
 #include "platform/core/DrawnPose.h"
+#include "platform/render/Atmosphere.h"
 #include "platform/render/EffectParticles.h"
 #include "platform/render/Lamp.h"
 #include "platform/render/MeshBuilder.h"
@@ -159,6 +160,47 @@ TEST_F(SceneDrawerTest, BodiesAreDrawnAtTheirDrawnPoseAndCarryWhatIsBelowThemAlo
     mover.moves = false;
     drawer->Collect(*scene, size);
     EXPECT_NEAR(glm::distance(glm::vec3(drawer->Items()[1].model[3]), Vec3(1.0f, 0.0f, 7.0f)), 0.0f, 1e-5f);
+}
+
+// The sky and light come from the first active Atmosphere: a switched-off place lends none.
+TEST_F(SceneDrawerTest, TheFirstActivePlacesAtmosphereLightsTheFrame) {
+    SceneObject& dusk = scene->CreateObject("Dusk");
+    dusk.AddComponent<Atmosphere>().environment.skyColor = {0.4f, 0.1f, 0.5f};
+    SceneObject& desert = scene->CreateObject("Desert");
+    desert.AddComponent<Atmosphere>().environment.skyColor = {0.9f, 0.6f, 0.2f};
+    Begin();
+    dusk.SetActive(false);
+    DrawFrame();
+    EXPECT_EQ(drawer->FrameEnvironment().skyColor, glm::vec3(0.9f, 0.6f, 0.2f));
+    const Rgb sky = Pixel(size.x / 2, size.y / 2);
+    EXPECT_GT(sky.r, sky.b + 80) << sky;
+    desert.SetActive(false);
+    DrawFrame();
+    EXPECT_EQ(drawer->FrameEnvironment().skyColor, Environment{}.skyColor) << "no place: the default daylight";
+}
+
+// A car the camera comes into is drawn see-through, every part of it; one at a distance and
+// anything that is not a car stay solid.
+TEST_F(SceneDrawerTest, ACarAtTheCameraIsDrawnSeeThrough) {
+    auto car = [&](const char* name, Vec3 at, const char* tag) -> MeshRenderer& {
+        SceneObject& o = scene->CreateObject(name);
+        o.SetTag(tag);
+        o.SetPosition(at);
+        o.AddComponent<MeshRenderer>().shape = "box";
+        SceneObject& wheel = o.CreateChild("Wheel");
+        wheel.SetLocalPosition(Vec3(0.8f, -0.3f, 1.4f));
+        wheel.AddComponent<MeshRenderer>().shape = "cylinder";
+        return *o.GetComponent<MeshRenderer>();
+    };
+    car("Near", Vec3(0.5f, 0.0f, -9.0f), "Enemy");      // 1.1 m from the camera
+    car("Far", Vec3(0.0f, 0.0f, 0.0f), "Enemy");        // 10 m ahead
+    car("Wall", Vec3(-0.5f, 0.0f, -9.5f), "Untagged");  // not a car
+    Begin();
+    DrawFrame();
+    int seeThrough = 0, solid = 0;
+    for (const DrawItem& item : drawer->Items()) (item.tint.a < 0.5f ? seeThrough : solid)++;
+    EXPECT_EQ(seeThrough, 2) << "the near car's body and wheel";
+    EXPECT_EQ(solid, 4);
 }
 
 TEST_F(SceneDrawerTest, ViewsFromTheFirstActiveCameraWithItsLens) {

@@ -141,7 +141,7 @@ TEST_F(CircuitScene, ObjectsCarryTheTagsAndFiguresOfTheLayout) {
         EXPECT_EQ(count("CheckPoint"), layout.playerNodes.size() - 1);
         EXPECT_EQ(count("CircuitBarrier"), layout.barriers.size());
         EXPECT_EQ(count("Circuit"), 1u);
-        EXPECT_EQ(count("Terrain"), 1u);
+        EXPECT_EQ(count("Terrain"), 2u);  // the ground and the run-off
         EXPECT_EQ(count("BrakeZone"), layout.brakeZones.size());
         for (size_t i = 0; i < found.size(); ++i) {
             const MaxSpeedLimiter* limiter = found[i]->GetComponent<MaxSpeedLimiter>();
@@ -166,8 +166,9 @@ TEST_F(CircuitScene, ObjectsCarryTheTagsAndFiguresOfTheLayout) {
         EXPECT_GT(glm::dot(built.startPoint->Forward(), layout.SampleAt(0.0f).forward), 0.99f);
         EXPECT_EQ(active.FindObject("Road1/CheckPoints/CheckPoint1"), built.checkPoints.front());
         EXPECT_EQ(built.startTrigger->Layer(), kCircuitTriggerLayer);
-        // Road, kerbs, start line, terrain and barriers have looks.
-        EXPECT_EQ(meshes, 5);
+        // Road, kerbs, markings, start line, terrain, run-off, barriers, the circuit-side
+        // scenery, the skyline and the start gantry have looks.
+        EXPECT_EQ(meshes, 10);
         meshes = 0;
         (void)road;
     }
@@ -208,10 +209,10 @@ TEST_P(CircuitLap, ACarAt70MetresPerSecondCrossesEveryTriggerInOrderAndNeverLeav
     LapDriver& driver = probe.AddComponent<LapDriver>();
     driver.layout = &layout;
     driver.distance = layout.Project(layout.playerStart.position).distance;
-    driver.stopAt = driver.distance + layout.length + 20.0f;  // well past the start trigger again
+    driver.stopAt = 2.0f * layout.length + 20.0f;  // from the grid, a lap and well past the start trigger again
     ContactLog& log = *probe.GetComponent<ContactLog>();
     f.Activate(std::move(scene));
-    const int steps = static_cast<int>((layout.length + 30.0f) / driver.perStep) + 5;
+    const int steps = static_cast<int>((driver.stopAt - driver.distance + 10.0f) / driver.perStep) + 5;
     f.engine.RunFor(static_cast<float>(steps) * 0.02f);
     ASSERT_GE(driver.distance, driver.stopAt);
 
@@ -228,7 +229,7 @@ TEST_P(CircuitLap, ACarAt70MetresPerSecondCrossesEveryTriggerInOrderAndNeverLeav
 
     // Put beyond the barrier, the car is off the circuit.
     const CentreSample s = layout.SampleAt(driver.distance);
-    probe.SetPosition(s.position + s.right * (s.width * 0.5f + layout.definition.barrierGap + 4.0f) + kUp * 0.3f);
+    probe.SetPosition(s.position + s.right * (s.width * 0.5f + layout.RunOffAt(driver.distance).y + 4.0f) + kUp * 0.3f);
     f.engine.RunFor(0.1f);
     EXPECT_EQ(log.Count("end", "Circuit"), 1);
 }

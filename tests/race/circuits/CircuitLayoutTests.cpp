@@ -102,12 +102,11 @@ TEST_P(ShippedCircuit, OpponentsDrivingStraightAtTheirNextNodeStayOnTheRoad) {
 }
 
 TEST_P(ShippedCircuit, CircuitVolumesCoverTheRoadWithoutGaps) {
-    const float runOff = c.definition.barrierGap - 0.3f;
     for (float d = 0.0f; d < c.length; d += 1.0f) {
         const CentreSample s = c.SampleAt(d);
         for (const float across : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) {
-            for (const float extra : {0.0f, runOff}) {
-                const float lateral = across * (s.width * 0.5f + (across == 0.0f ? 0.0f : extra));
+            {
+                const float lateral = across * (s.width * 0.5f - 0.05f);
                 for (const float height : {0.3f, 1.5f}) {
                     const Vec3 p = s.position + s.right * lateral + kUp * height;
                     ASSERT_TRUE(InsideAny(c.circuitVolumes, p))
@@ -145,18 +144,23 @@ bool UnderSheet(const CircuitLayout& c, const Vec3& p, float height) {
 
 TEST_P(ShippedCircuit, CircuitSheetSpansTheRoadAtBothHeights) {
     ASSERT_EQ(c.circuitSheet.indices.size(), kCircuitSheetHeights.size() * c.centreLine.size() * 6);
-    const float runOff = c.definition.barrierGap - 0.3f;
     for (float d = 0.0f; d < c.length; d += 2.0f) {
         const CentreSample s = c.SampleAt(d);
-        for (const float lateral : {-(s.width * 0.5f + runOff), -s.width * 0.25f, 0.0f, s.width * 0.5f + runOff}) {
+        const float edge = s.width * 0.5f - 0.1f;
+        for (const float lateral : {-edge, -s.width * 0.25f, 0.0f, edge}) {
             for (const float height : kCircuitSheetHeights) {
                 ASSERT_TRUE(UnderSheet(c, s.position + s.right * lateral, height))
                     << "no sheet at " << d << " m, " << lateral << " m across, height " << height;
             }
         }
-        // Beyond the barriers the car is off the circuit.
-        const float outside = s.width * 0.5f + c.definition.barrierGap + c.definition.barrierThickness + 0.5f;
-        EXPECT_FALSE(UnderSheet(c, s.position + s.right * outside, kCircuitSheetHeights[0])) << d << " m";
+        // On the run-off, past the kerbs, the car is off the circuit.
+        const Vec2 runOff = c.RunOffAt(d);
+        for (const float side : {-1.0f, 1.0f}) {
+            const float gap = side < 0.0f ? runOff.x : runOff.y;
+            for (const float into : {0.5f, gap - 0.3f})
+                EXPECT_FALSE(UnderSheet(c, s.position + s.right * (side * (s.width * 0.5f + into)), kCircuitSheetHeights[0]))
+                    << d << " m, side " << side;
+        }
     }
 }
 
@@ -199,9 +203,13 @@ TEST_P(ShippedCircuit, CarsStartOnTheRoadFacingAlongItBehindTheStartTrigger) {
         for (size_t j = 0; j < k; ++j)
             EXPECT_GE(glm::length(places[j].position - place.position), 4.0f) << "places " << j << " and " << k;
     }
-    // The player leads the grid.
+    // The player starts last, sixth, so nobody starts behind it; and no car starts inside the
+    // last checkpoint (its exit would count before the race).
     for (const StartPlace& g : c.opponentGrid)
-        EXPECT_GT(c.length - c.Project(g.position).distance, c.length - c.Project(c.playerStart.position).distance);
+        EXPECT_LT(c.length - c.Project(g.position).distance, c.length - c.Project(c.playerStart.position).distance);
+    for (const StartPlace& place : places)
+        for (const float along : {-2.5f, 0.0f, 2.5f})
+            EXPECT_FALSE(c.checkPoints.back().Contains(place.position + (place.rotation * kForward) * along, 0.5f));
 }
 
 TEST_P(ShippedCircuit, BarriersAreGaplessAndOffTheRoad) {
@@ -211,7 +219,8 @@ TEST_P(ShippedCircuit, BarriersAreGaplessAndOffTheRoad) {
         for (const float side : {-1.0f, 1.0f}) {
             // Inner face, middle and outer face: a bend opens its wedge on the outside.
             for (const float depth : {0.2f, 0.5f, 0.8f}) {
-                const float line = s.width * 0.5f + d.barrierGap + d.barrierThickness * depth;
+                const Vec2 runOff = c.RunOffAt(at);
+                const float line = s.width * 0.5f + (side < 0.0f ? runOff.x : runOff.y) + d.barrierThickness * depth;
                 ASSERT_TRUE(InsideAny(c.barriers, s.position + s.right * (side * line) + kUp * (d.barrierHeight * 0.5f)))
                     << "barrier gap at " << at << " m, side " << side << ", depth " << depth;
             }
