@@ -5,6 +5,11 @@
 // active object gets a looping AudioSource on its object; after every frame those sources follow
 // the effects. The countdown beeps come from the HUD's own source.
 //
+// The skid is not switched on and off: it fades in while its wheel slides and out when it stops
+// (kSkidFadeSeconds from silence to full), and its loudness follows how hard the tyre slides,
+// from kSkidLeastLevel of skidVolume at the slip that starts it to all of it at a slip of 1. The
+// mix keeps the engine and the skid well under the countdown beeps (kEngineMix, kSkidMix).
+//
 // Known limitation: cars that appear after the scene started (none in this game: the player's
 // car is copied during the scene's first initialisation pass) stay silent.
 #include <vector>
@@ -18,8 +23,14 @@ class WheelEffects;
 
 class WindowSounds {
 public:
-    static constexpr float kEngineMix = 0.55f;  ///< share of an engine's volume, so the beeps stay clear
-    static constexpr float kSkidMix = 0.6f;     ///< share of a wheel's skidVolume
+    static constexpr float kEngineMix = 0.5f;   ///< share of an engine's volume, so the beeps stay clear
+    static constexpr float kSkidMix = 0.4f;     ///< share of a wheel's skidVolume, under the engine
+    static constexpr float kSkidFadeSeconds = 0.15f;  ///< s of real time from silence to full and back
+    static constexpr float kSkidLeastLevel = 0.35f;   ///< share of the skid's loudness at a light slide
+    static constexpr float kSkidFullSlip = 1.0f;      ///< slip at which the skid is at full loudness
+
+    /// The skid's target loudness for a wheel sliding with this slip amount while its skid plays.
+    static float SkidLevel(float skidVolume, float slipAmount);
 
     /// Attaches the sources to the scene's cars (the scene must be active and begun).
     void SceneStarted(Scene& scene);
@@ -37,6 +48,7 @@ private:
     struct SkidVoice {
         WheelEffects* effects;
         AudioSource* source;
+        float level = 0.0f;  // the fading loudness now
     };
     std::vector<EngineVoice> engines;
     std::vector<SkidVoice> skids;

@@ -124,6 +124,7 @@ public:
     float TelemetryBrake() const override { return BrakeInput; }
     float TelemetrySpeedMph() const override { return CurrentSpeed(); }
     float TelemetryMaxSpeed() const override { return MaxSpeed(); }
+    int TelemetryGear() const override { return m_GearNum; }
 
     /// Unclamped linear interpolation: (1 - v) * from + v * to.
     static float ULerp(float from, float to, float value) { return (1.0f - value) * from + value * to; }

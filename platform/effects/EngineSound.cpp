@@ -34,6 +34,13 @@ void EngineSound::OnFrame() {
     float targetPitch = 0.0f, targetVolume = 0.0f;
     Targets(telemetry->TelemetryRevs(), telemetry->TelemetryAccel(), std::isfinite(ratio) ? ratio : 0.0f,
             targetPitch, targetVolume);
+    const int nowGear = telemetry->TelemetryGear();
+    const float seconds = Time().RealDelta();
+    if (primed && nowGear != gear) dip = 1.0f;
+    else if (shiftSeconds > 0.0f) dip = std::max(0.0f, dip - seconds / shiftSeconds);
+    else dip = 0.0f;
+    gear = nowGear;
+    targetVolume *= 1.0f - std::clamp(shiftDip, 0.0f, 1.0f) * dip;
     if (!primed || response <= 0.0f) {
         pitch = targetPitch;
         volume = targetVolume;
@@ -41,7 +48,7 @@ void EngineSound::OnFrame() {
         return;
     }
     // Frame-rate independent smoothing; real time so the note settles during a slowed finish too.
-    const float t = 1.0f - std::exp(-response * Time().RealDelta());
+    const float t = 1.0f - std::exp(-response * seconds);
     pitch += (targetPitch - pitch) * t;
     volume += (targetVolume - volume) * t;
 }

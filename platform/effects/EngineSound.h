@@ -2,6 +2,8 @@
 // The engine note of a car: a pitch and a volume computed every frame from the car's revs,
 // throttle and speed (VehicleTelemetry on this object or a parent). The audio layer plays its
 // synthesised engine clip with Pitch() and Volume(); headless runs compute the same values.
+// A gear change is heard as the revs falling and, for shiftSeconds, the note dipping by
+// shiftDip of its loudness (the clutch is in, the engine off load).
 #include "platform/core/Component.h"
 
 namespace racer {
@@ -17,6 +19,8 @@ public:
     float fullVolume = 1.0f;       ///< 0..1, loudness at full throttle and revs
     float speedVolume = 0.15f;     ///< 0..1, extra loudness at the car's top speed (wind and tyres)
     float response = 10.0f;        ///< 1/s, how fast pitch and volume follow their targets (0 = at once)
+    float shiftDip = 0.45f;        ///< 0..1, share of the loudness taken away at a gear change
+    float shiftSeconds = 0.2f;     ///< s of real time the dip takes to fade out again, > 0
 
     void OnStart() override;
     void OnFrame() override;
@@ -35,6 +39,8 @@ private:
     const VehicleTelemetry* telemetry = nullptr;
     float pitch = 0.0f;
     float volume = 0.0f;
+    float dip = 0.0f;  // 0..1, what is left of the last gear change's dip
+    int gear = 0;
     bool primed = false;
 };
 

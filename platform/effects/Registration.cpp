@@ -29,7 +29,9 @@ void RegisterEffectsComponents(ComponentRegistry& r) {
         .Field("idleVolume", &EngineSound::idleVolume)
         .Field("fullVolume", &EngineSound::fullVolume)
         .Field("speedVolume", &EngineSound::speedVolume)
-        .Field("response", &EngineSound::response);
+        .Field("response", &EngineSound::response)
+        .Field("shiftDip", &EngineSound::shiftDip)
+        .Field("shiftSeconds", &EngineSound::shiftSeconds);
 }
 
 }  // namespace racer

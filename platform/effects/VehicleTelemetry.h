@@ -18,6 +18,8 @@ public:
     virtual float TelemetrySpeedMph() const = 0;
     /// The car's speed cap in its own units (the engine note is shaped by speed / cap), > 0.
     virtual float TelemetryMaxSpeed() const = 0;
+    /// The simulated gear, 0 upwards; a change is heard as a short dip of the engine note.
+    virtual int TelemetryGear() const { return 0; }
 };
 
 }  // namespace racer

@@ -1,5 +1,8 @@
 #include "platform/effects/WheelEffects.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/geometric.hpp>
 
 #include "platform/core/SceneObject.h"
@@ -55,6 +58,13 @@ void WheelEffects::EmitTyreSmoke() {
     const Vec3 lift = normal * 0.02f;
     pool->AddSkidSegment(trailLast + lift, point + lift, normal, skidWidth, skidLifetime);
     trailLast = point;
+}
+
+float WheelEffects::SlipAmount() const {
+    WheelContact contact;
+    if (!wheel || !wheel->GetGroundHit(contact)) return 0.0f;
+    const float slip = std::max(std::fabs(contact.forwardSlip), std::fabs(contact.sidewaysSlip));
+    return std::isfinite(slip) ? slip : 0.0f;
 }
 
 void WheelEffects::PlayAudio() { skidding = true; }

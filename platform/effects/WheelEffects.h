@@ -38,6 +38,9 @@ public:
     bool PlayingAudio() const { return skidding; }
     bool SkidSoundPlaying() const { return skidding; }
     bool SkidTrailRunning() const { return trailRunning; }
+    /// How hard the tyre slides now: the larger of its forward and sideways slips (0 in the
+    /// air). The skid sound's loudness follows it.
+    float SlipAmount() const;
     /// Where the smoke emitter was last put, world m.
     const Vec3& EmitterPosition() const { return emitterPosition; }
 

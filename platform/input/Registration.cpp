@@ -21,7 +21,10 @@ void RegisterInputComponents(ComponentRegistry& r) {
         .Field("left", &ArrowControlSet::left)
         .Field("right", &ArrowControlSet::right)
         .Field("up", &ArrowControlSet::up)
-        .Field("down", &ArrowControlSet::down);
+        .Field("down", &ArrowControlSet::down)
+        .Field("handbrake", &ArrowControlSet::handbrake)
+        .Field("steerRate", &ArrowControlSet::steerRate)
+        .Field("returnRate", &ArrowControlSet::returnRate);
 }
 
 }  // namespace racer

@@ -5,7 +5,8 @@ namespace racer {
 class ComponentRegistry;
 
 /// Registers "SteeringWheelControl" (maximumAngle, returnSpeed, deadRadius), "WheelControlSet"
-/// (wheel, throttle, brake, handbrake) and "ArrowControlSet" (left, right, up, down).
+/// (wheel, throttle, brake, handbrake) and "ArrowControlSet" (left, right, up, down,
+/// handbrake, steerRate, returnRate).
 void RegisterInputComponents(ComponentRegistry& registry);
 
 }  // namespace racer

@@ -1,6 +1,9 @@
 #include "platform/input/TouchControlSets.h"
 
+#include <algorithm>
+
 #include "platform/core/InputAxes.h"
+#include "platform/core/Time.h"
 #include "platform/input/InputNames.h"
 #include "platform/input/SteeringWheelControl.h"
 #include "platform/ui/Widgets.h"
@@ -27,8 +30,24 @@ void WheelControlSet::OnFrame() {
 
 void WheelControlSet::OnBecameInactive() { WriteDriving(Input(), 0.0f, 0.0f, 0.0f); }
 
-void ArrowControlSet::OnFrame() { WriteDriving(Input(), Held(right) - Held(left), Held(up) - Held(down), 0.0f); }
+void ArrowControlSet::OnFrame() {
+    const float target = Held(right) - Held(left);
+    const float seconds = std::max(Time().RealDelta(), 0.0f);
+    if (target == 0.0f) {
+        const float step = std::max(returnRate, 0.0f) * seconds;
+        steering = steering > 0.0f ? std::max(steering - step, 0.0f) : std::min(steering + step, 0.0f);
+    } else {
+        // Pressing the other arrow starts from the centre, not from the far side.
+        if (steering * target < 0.0f) steering = 0.0f;
+        const float step = std::max(steerRate, 0.0f) * seconds;
+        steering = target > steering ? std::min(steering + step, target) : std::max(steering - step, target);
+    }
+    WriteDriving(Input(), steering, Held(up) - Held(down), Held(handbrake));
+}
 
-void ArrowControlSet::OnBecameInactive() { WriteDriving(Input(), 0.0f, 0.0f, 0.0f); }
+void ArrowControlSet::OnBecameInactive() {
+    steering = 0.0f;
+    WriteDriving(Input(), 0.0f, 0.0f, 0.0f);
+}
 
 }  // namespace racer

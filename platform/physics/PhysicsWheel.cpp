@@ -17,6 +17,7 @@ PhysicsWheel::PhysicsWheel(const PhysicsWheel& o)
       wheelDampingRate(o.wheelDampingRate),
       forwardFriction(o.forwardFriction),
       sidewaysFriction(o.sidewaysFriction),
+      antiLock(o.antiLock),
       motorTorque(o.motorTorque),
       brakeTorque(o.brakeTorque),
       steerAngle(o.steerAngle) {}
@@ -59,6 +60,7 @@ void PhysicsWheel::CopySettings(WheelSettings& s) const {
     s.wheelDampingRate = wheelDampingRate;
     s.forwardFriction = forwardFriction;
     s.sidewaysFriction = sidewaysFriction;
+    s.antiLock = antiLock;
 }
 
 }  // namespace racer

@@ -23,6 +23,7 @@ public:
     float wheelDampingRate = 0.25f;   ///< N·m·s
     FrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     FrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
+    bool antiLock = false;            ///< anti-lock brakes (see WheelSettings::antiLock)
 
     // Inputs, kept until changed.
     float motorTorque = 0.0f;  ///< N·m, positive forwards; any float

@@ -72,7 +72,8 @@ void RegisterPhysicsComponents(ComponentRegistry& r) {
         .Field("targetPosition", &PhysicsWheel::targetPosition)
         .Field("wheelDampingRate", &PhysicsWheel::wheelDampingRate)
         .Field("forwardFriction", &PhysicsWheel::forwardFriction)
-        .Field("sidewaysFriction", &PhysicsWheel::sidewaysFriction);
+        .Field("sidewaysFriction", &PhysicsWheel::sidewaysFriction)
+        .Field("antiLock", &PhysicsWheel::antiLock);
 }
 
 }  // namespace racer

@@ -21,6 +21,9 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kStaticSpeed = 0.05;  // m/s
 // Reported slips are measured against at least this speed, so they stay readable near rest.
 constexpr double kSlipReferenceSpeed = 1.0;  // m/s
+// Anti-lock brakes work above this rolling speed, and pass this share of the tyre's peak grip.
+constexpr double kAntiLockSpeed = 2.0;  // m/s
+constexpr double kAntiLockShare = 0.9;
 
 // std::fmod(angle, 2 pi), without the library call in the usual case: fmod gives its first
 // argument back exactly whenever that is smaller than the divisor.
@@ -32,8 +35,9 @@ double ClampTorque(float t) {
 }
 
 struct TyreSolve {
-    double force;  // N along the slip direction
-    double slip;   // the slip the tyre is left at, for the contact report
+    double force;          // N along the slip direction
+    double slip;           // the slip the tyre is left at, for the contact report
+    double sliding = 0.0;  // N the tyre slides with when past its peak; 0 while it grips
 };
 
 // Force that a tyre passes for a slip velocity u0 (m/s), solved semi-implicitly: k is how much
@@ -54,7 +58,7 @@ TyreSolve Solve(double u0, double k, double speed, double load, const FrictionCu
     const double slip = speed < kStaticSpeed ? 1e9 : u0 / speed;
     const double sliding = load * curve.Evaluate(static_cast<float>(std::min(std::fabs(slip), 1e9)));
     const double f = std::copysign(std::min(sliding, std::fabs(u0) / k), u0);
-    return {f, std::copysign(std::max(es, std::fabs(u0 - f * k) / reportSpeed), u0)};
+    return {f, std::copysign(std::max(es, std::fabs(u0 - f * k) / reportSpeed), u0), sliding};
 }
 
 }  // namespace
@@ -148,7 +152,7 @@ void WorldWheel::ApplyForces(float dtf) {
     // The brake takes spin away up to its torque and never reverses it; compared as impulses
     // so the largest float torque stays finite.
     const double brakeImpulse = dt * brake;  // N·m·s
-    const bool locked = std::fabs(w) * inertia <= brakeImpulse;
+    bool locked = std::fabs(w) * inertia <= brakeImpulse;
     if (locked) w = 0.0;
     else w -= std::copysign(brakeImpulse / inertia, w);
 
@@ -178,6 +182,7 @@ void WorldWheel::ApplyForces(float dtf) {
     const double vf = v.dot(f), vs = v.dot(s);
     const double speed = std::fabs(vf);
 
+
     // Each grounded wheel takes an equal share of the body's mass. The linear share alone (not
     // the effective mass at the contact) makes the wheels together stop the body's sliding
     // exactly, so a braked car on a slope holds; the turn this leaves out is small at rest.
@@ -188,13 +193,32 @@ void WorldWheel::ApplyForces(float dtf) {
 
     // Forward: the slip velocity is the tyre surface's speed over the ground. A locked wheel
     // only has the body to move; a free one also turns.
+    // Anti-lock brakes: a brake that would take a wheel at speed slower than the spin of the
+    // tyre's peak braking slip eases off and holds it at that spin instead of locking it.
+    double antiLockSpin = 0.0;
+    bool antiLocked = false;
+    if (settings.antiLock && brake > 0.0 && speed > kAntiLockSpeed) {
+        const double peakSlip = std::max(1e-4, double(settings.forwardFriction.extremumSlip)) * kAntiLockShare;
+        antiLockSpin = vf * (1.0 - std::min(peakSlip, 1.0)) / r;
+        antiLocked = (vf > 0.0 && w < antiLockSpin) || (vf < 0.0 && w > antiLockSpin);
+    }
+    const double freeK = dt * (invMassF + r * r / inertia);
+    // A wheel the brake holds (locked, or at the anti-lock spin) only has the body to move.
+    TyreSolve fx{0.0, 0.0};
+    bool held = false;
+    if (antiLocked) {
+        fx = Solve(antiLockSpin * r - vf, dt * invMassF, speed, load, settings.forwardFriction);
+        antiLocked = std::fabs(fx.force) * r <= brake;  // a weak brake cannot hold it there
+        if (antiLocked) {
+            w = antiLockSpin;
+            locked = false;
+        }
+    }
     const double u0 = w * r - vf;
-    double kf = dt * (locked ? invMassF : invMassF + r * r / inertia);
-    TyreSolve fx = Solve(u0, kf, speed, load, settings.forwardFriction);
-    bool held = locked && std::fabs(fx.force) * r <= brake;
-    if (locked && !held) {
-        kf = dt * (invMassF + r * r / inertia);
-        fx = Solve(u0, kf, speed, load, settings.forwardFriction);
+    if (!antiLocked) {
+        fx = Solve(u0, locked ? dt * invMassF : freeK, speed, load, settings.forwardFriction);
+        held = locked && std::fabs(fx.force) * r <= brake;
+        if (locked && !held) fx = Solve(u0, freeK, speed, load, settings.forwardFriction);
     }
     // Sideways: the tyre resists the contact point's sideways speed.
     const double ks = dt * invMassS;
@@ -203,7 +227,15 @@ void WorldWheel::ApplyForces(float dtf) {
     // Friction ellipse: both directions share one grip budget.
     double Fx = fx.force, Fy = fy.force;
     const double maxX = load * settings.forwardFriction.Peak(), maxY = load * settings.sidewaysFriction.Peak();
-    if (maxX > 0.0 && maxY > 0.0) {
+    const double slide = std::sqrt(u0 * u0 + vs * vs);
+    if (fx.sliding > 0.0 && slide > kStaticSpeed) {
+        // A tyre sliding lengthways (locked by the brake, or spun by the motor) has no grip left
+        // to hold the car sideways: its one sliding force points against the patch's slip
+        // velocity. So a locked rear axle lets the tail swing out, as a real one does, instead
+        // of keeping most of its cornering grip.
+        Fx = std::copysign(std::min(std::fabs(Fx), fx.sliding * std::fabs(u0) / slide), Fx);
+        Fy = std::copysign(std::min(std::fabs(Fy), fx.sliding * std::fabs(vs) / slide), Fy);
+    } else if (maxX > 0.0 && maxY > 0.0) {
         const double e = (Fx / maxX) * (Fx / maxX) + (Fy / maxY) * (Fy / maxY);
         if (e > 1.0) {
             const double scale = 1.0 / std::sqrt(e);
@@ -218,6 +250,8 @@ void WorldWheel::ApplyForces(float dtf) {
     // The tyre force turns the wheel back (reaction torque -Fx r).
     if (held) {
         w = 0.0;
+    } else if (antiLocked) {
+        w = antiLockSpin;
     } else if (locked) {
         // The brake slips: the wheel turns with what the tyre torque exceeds it by.
         w = std::copysign(std::max(0.0, std::fabs(Fx) * r - brake) * dt / inertia, -Fx);

@@ -13,7 +13,10 @@
 // - forwardSlip = (spin * radius - forward speed) / max(|forward speed|, 1 m/s) and
 //   sidewaysSlip = sideways speed / max(|forward speed|, 1 m/s), as the tyre holds them after
 //   the step's forces;
-// - a brake never reverses the spin; torques of any size (the largest float included) are
+// - a brake never reverses the spin; with antiLock, while the wheel rolls faster than walking
+//   pace, the brake passes at most 90% of the torque the tyre's peak grip can hold;
+// - a tyre sliding lengthways past its peak (locked or spun) puts its one sliding force against
+//   the patch's slip velocity, so it keeps little sideways grip; torques of any size (the largest float included) are
 //   clamped to a large finite limit, and the spin to +-kMaxSpin rad/s.
 // Limitations: the wheel stands on static solid colliders only (road, terrain, barriers), not
 // on other bodies; the ground is taken as not moving.
@@ -40,6 +43,10 @@ struct WheelSettings {
     float wheelDampingRate = 0.25f;   ///< N·m·s of spin drag (bearings, rolling resistance)
     FrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     FrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
+    /// Anti-lock brakes: at speed the brake passes no more torque than the tyre's peak grip can
+    /// hold, so a hard brake stops the car on gripping tyres instead of locking them.
+    /// A brake at rest or at walking pace still locks the wheel (and holds the car).
+    bool antiLock = false;
     bool enabled = true;
     void* user = nullptr;             ///< opaque, for the binding (the wheel component)
 };

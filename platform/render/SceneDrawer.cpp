@@ -25,7 +25,7 @@ namespace {
 constexpr glm::vec4 kWhite{1.0f};
 constexpr glm::vec4 kSmokeColour{0.84f, 0.84f, 0.86f, 1.0f};
 constexpr glm::vec4 kSkidColour{0.04f, 0.04f, 0.045f, 1.0f};
-constexpr float kSmokeOpacity = 0.3f;    // of a fresh puff; fades to 0 over its life
+constexpr float kSmokeOpacity = 0.45f;   // of a fresh puff's middle; fades to 0 over its life
 constexpr float kSmokeGrowth = 1.6f;     // a puff ends this much wider than it starts
 constexpr float kSkidOpacity = 0.7f;     // of a fresh mark; fades to 0 over its life
 constexpr float kSkidLift = 0.025f;      // m above the ground, so marks never fight the road for depth
@@ -48,19 +48,34 @@ glm::mat4 LocalMatrix(const SceneObject& o) {
     return m;
 }
 
-// A disc of eight sides facing −Z: seen from a camera that looks along +Z, which the smoke
-// puffs are turned to face.
+// A soft round puff facing −Z (seen from a camera that looks along +Z, which the smoke puffs
+// are turned to face): opaque in the middle and fading through a ring to nothing at its rim,
+// so overlapping puffs blend into a cloud instead of showing hard-edged discs.
 MeshData PuffMesh() {
-    MeshBuilder b;
-    constexpr int kSides = 8;
-    const glm::vec3 behind(0.0f, 0.0f, 1.0f);
+    constexpr int kSides = 16;
+    constexpr float kRingRadius = 0.28f, kRingAlpha = 0.55f, kRimRadius = 0.5f;
+    MeshData mesh;
+    const glm::vec3 towardsCamera(0.0f, 0.0f, -1.0f);
+    auto vertex = [&mesh, towardsCamera](glm::vec3 p, float alpha) {
+        mesh.positions.push_back(p);
+        mesh.normals.push_back(towardsCamera);
+        mesh.colors.push_back(glm::vec4(1.0f, 1.0f, 1.0f, alpha));
+        return static_cast<uint32_t>(mesh.positions.size() - 1);
+    };
+    const uint32_t centre = vertex(glm::vec3(0.0f), 1.0f);
     for (int i = 0; i < kSides; ++i) {
-        const float a0 = glm::two_pi<float>() * static_cast<float>(i) / kSides;
-        const float a1 = glm::two_pi<float>() * static_cast<float>(i + 1) / kSides;
-        b.AddTriangleFacingAway(glm::vec3(0.0f), 0.5f * glm::vec3(std::cos(a0), std::sin(a0), 0.0f),
-                                0.5f * glm::vec3(std::cos(a1), std::sin(a1), 0.0f), behind, kWhite);
+        const float a = glm::two_pi<float>() * static_cast<float>(i) / kSides;
+        const glm::vec3 d(std::cos(a), std::sin(a), 0.0f);
+        vertex(kRingRadius * d, kRingAlpha);
+        vertex(kRimRadius * d, 0.0f);
     }
-    return b.Take();
+    for (int i = 0; i < kSides; ++i) {
+        const uint32_t ring0 = 1 + 2 * i, rim0 = ring0 + 1;
+        const uint32_t ring1 = 1 + 2 * ((i + 1) % kSides), rim1 = ring1 + 1;
+        // Wound clockwise in x-y, so each face's normal points to −Z, towards the camera.
+        mesh.indices.insert(mesh.indices.end(), {centre, ring1, ring0, ring0, ring1, rim1, ring0, rim1, rim0});
+    }
+    return mesh;
 }
 
 glm::vec4 Shade(glm::vec4 colour, float by) { return glm::vec4(glm::min(glm::vec3(colour) * by, glm::vec3(1.0f)), colour.a); }

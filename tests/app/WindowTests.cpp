@@ -196,12 +196,27 @@ TEST(WindowSounds, TheCarsEngineNoteAndEachWheelsSkidPlayTheirLoops) {
     EXPECT_EQ(skid->clip, "SkidLoop");
     EXPECT_FALSE(skid->IsPlaying());
     wheel->PlayAudio();  // what the car controller does when the wheel slips
+    s.f.engine.RunFrame();
     sounds.Update();
     EXPECT_TRUE(skid->IsPlaying());
-    EXPECT_FLOAT_EQ(skid->volume, wheel->skidVolume * WindowSounds::kSkidMix);
+    const float full = WindowSounds::SkidLevel(wheel->skidVolume, wheel->SlipAmount());
+    EXPECT_GT(skid->volume, 0.0f);
+    EXPECT_LT(skid->volume, full) << "the skid fades in";
+    for (int i = 0; i < 30; ++i) {
+        s.f.engine.RunFrame();
+        sounds.Update();
+    }
+    EXPECT_FLOAT_EQ(skid->volume, WindowSounds::SkidLevel(wheel->skidVolume, wheel->SlipAmount()));
     wheel->StopAudio();
+    s.f.engine.RunFrame();
     sounds.Update();
+    EXPECT_TRUE(skid->IsPlaying()) << "and fades out rather than stopping dead";
+    for (int i = 0; i < 30; ++i) {
+        s.f.engine.RunFrame();
+        sounds.Update();
+    }
     EXPECT_FALSE(skid->IsPlaying());
+    EXPECT_LT(WindowSounds::SkidLevel(1.0f, 0.4f), WindowSounds::SkidLevel(1.0f, 0.9f)) << "harder slides are louder";
 }
 
 class WindowedRace : public ::testing::Test {
@@ -642,7 +657,7 @@ TEST_P(WindowedRaceTwoTouches, OneFingerSteersWhileTheOtherAccelerates) {
     else
         Finger(SDL_FINGERDOWN, 1, Centre(RectOf("Canvas/ArrowControl/Right")));
     Finger(SDL_FINGERDOWN, 2, Centre(RectOf(gas)));
-    Frames(1);
+    Frames(controls == 0 ? 1 : 20);  // the arrows' steering glides out to full lock
     EXPECT_GT(Axis(kHorizontalAxis), 0.5f);
     EXPECT_FLOAT_EQ(Axis(kVerticalAxis), 1.0f);
 

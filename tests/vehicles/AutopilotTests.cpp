@@ -70,6 +70,7 @@ struct AutopilotTest : ::testing::Test {
             scene.CreateObject("Node" + std::to_string(i), &path).SetLocalPosition(points[i]);
         car = AddCar(scene);
         car.controller->m_TractionControl = 1.0f;  // as the shipped cars: no wild wheel spin
+        car.wheels[0]->antiLock = car.wheels[1]->antiLock = true;  // and brakes that do not lock
         pilot = &scene.CreateObject("Autopilot").AddComponent<Autopilot>();
     }
     void Start() {

@@ -103,6 +103,9 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
         wheel.wheelDampingRate = w.wheelDampingRate;
         wheel.forwardFriction = w.forwardFriction;
         wheel.sidewaysFriction = w.sidewaysFriction;
+        // The player's foot brake works on the front wheels, through anti-lock brakes as on any
+        // road car; the handbrake on the rear ones still locks them.
+        wheel.antiLock = player && i < 2;
         built.wheels[i] = &wheel;
         if (player) {
             // Left unset on purpose: it then uses the wheel on its own object, which stays

@@ -23,6 +23,8 @@ struct ControlsScene {
     Button* right = nullptr;
     Button* up = nullptr;
     Button* down = nullptr;
+    Button* arrowHandbrake = nullptr;
+    ArrowControlSet* arrows = nullptr;
 
     ControlsScene() {
         auto s = f.NewScene();
@@ -42,7 +44,10 @@ struct ControlsScene {
         right = &arrowSet->CreateChild("Right").AddComponent<Button>();
         up = &arrowSet->CreateChild("Accelerate").AddComponent<Button>();
         down = &arrowSet->CreateChild("Brake").AddComponent<Button>();
+        arrowHandbrake = &arrowSet->CreateChild("Handbrake").AddComponent<Button>();
         auto& as = arrowSet->AddComponent<ArrowControlSet>();
+        as.handbrake = arrowHandbrake;
+        arrows = &as;
         as.left = left;
         as.right = right;
         as.up = up;
@@ -71,9 +76,45 @@ TEST_P(ArrowControlSetAxes, HeldButtonsGiveTheDrivingAxes) {
     c.up->pressed = a.up;
     c.down->pressed = a.down;
     c.f.engine.RunFrame();
+    EXPECT_FLOAT_EQ(c.Touch(kVerticalAxis), a.vertical);  // the pedals act at once
+    EXPECT_FLOAT_EQ(c.Touch(kJumpAxis), 0.0f);
+    for (int frame = 0; frame < 30; ++frame) c.f.engine.RunFrame();  // the steering glides to full lock
     EXPECT_FLOAT_EQ(c.Touch(kHorizontalAxis), a.horizontal);
     EXPECT_FLOAT_EQ(c.Touch(kVerticalAxis), a.vertical);
+}
+
+// A thumb's tap on an arrow gives part of the lock and lets it go again quickly; pressing the
+// other arrow starts from the centre; the handbrake button feeds "Jump".
+TEST(ArrowControlSet, SteeringGlidesOutAndBackAndTheHandbrakeFeedsJump) {
+    ControlsScene c;
+    c.wheelSet->SetActive(false);
+    const float frame = 1.0f / 60.0f;  // the fixture's real seconds per frame
+    c.right->pressed = true;
+    for (int i = 0; i < 7; ++i) c.f.engine.RunFrame();  // a 0.12 s tap
+    const float peak = c.Touch(kHorizontalAxis);
+    EXPECT_NEAR(peak, 7.0f * frame * c.arrows->steerRate, 1e-4f);
+    EXPECT_LT(peak, 0.4f);
+    c.right->pressed = false;
+    c.f.engine.RunFrame();
+    EXPECT_NEAR(c.Touch(kHorizontalAxis), peak - frame * c.arrows->returnRate, 1e-4f);
+    for (int i = 0; i < 5; ++i) c.f.engine.RunFrame();
+    EXPECT_FLOAT_EQ(c.Touch(kHorizontalAxis), 0.0f) << "back in the centre a tenth of a second after the tap";
+
+    c.right->pressed = true;
+    for (int i = 0; i < 10; ++i) c.f.engine.RunFrame();
+    ASSERT_GT(c.Touch(kHorizontalAxis), 0.0f);
+    c.right->pressed = false;
+    c.left->pressed = true;
+    c.f.engine.RunFrame();
+    EXPECT_NEAR(c.Touch(kHorizontalAxis), -frame * c.arrows->steerRate, 1e-4f);
+
+    c.arrowHandbrake->pressed = true;
+    c.f.engine.RunFrame();
+    EXPECT_FLOAT_EQ(c.Touch(kJumpAxis), 1.0f);
+    c.arrowSet->SetActive(false);
+    c.f.engine.RunFrame();
     EXPECT_FLOAT_EQ(c.Touch(kJumpAxis), 0.0f);
+    EXPECT_FLOAT_EQ(c.Touch(kHorizontalAxis), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArrowControlSetAxes,
