@@ -71,5 +71,31 @@ TEST(Launch, AgainstTheServicesServerTheBannerLinkLeadsOn) {
     EXPECT_NE(dump.out.find("100000000000001_200000000000002"), std::string::npos) << dump.out;
 }
 
+// Escape (a gamepad's B) backs out of the banner as its X does: a player without a pointer is
+// never kept on the start-up screen, and backing out does not follow the link.
+TEST(Launch, EscapeClosesTheBanner) {
+    const std::string dir = MakeTempDir();
+    services::ServicesOptions options;
+    options.filesDir = RACER_SOURCE_DIR "/services/site";
+    options.certDir = dir + "/cert";
+    services::ServicesServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+
+    const std::string script = dir + "/launch.txt";
+    std::ofstream(script) << "waitlog Imagen obtenida\n"
+                             "wait 1\n"
+                             "key Escape\n"
+                             "waitscene MainMenu\n"
+                             "quit\n";
+    const auto run = RunRacer({"--headless", "--state-dir", dir, "--script", script, "--max-seconds", "30",
+                               "--setting", "remoteConfigUrl=" + server.Origin() + "/config.json",
+                               "--setting", "caBundle=" + server.CertificatePath()});
+    server.Stop();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("in scene MainMenu"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("not opening"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace racer
