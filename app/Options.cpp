@@ -22,6 +22,9 @@ std::string UsageText() {
            "                        exits with status 1, saying why, if a value cannot be stored\n"
            "  --dump-state          print every stored key with its type and value, then exit; only\n"
            "                        reads (works while a game runs and on a read-only folder)\n"
+           "  --opponents N         race N opponents (0 to 49) instead of the scene's five; past\n"
+           "                        five the grid extends backwards; exits with status 2, saying\n"
+           "                        why, where a circuit cannot hold N\n"
            "  --scene NAME|INDEX    start from another scene of the build order\n"
            "  --autopilot           drive the player's car along its path (attract mode, benchmarks)\n"
            "  --screenshot FILE     in a window run, write a PNG of the last frame and exit (with\n"
@@ -127,6 +130,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!needValue(i, a, v)) return std::nullopt;
             if (!ParseLong(v, n) || n <= 0) { error = "--frames needs a positive whole number, not \"" + v + "\""; return std::nullopt; }
             o.frames = n;
+        } else if (a == "--opponents") {
+            long n = 0;
+            if (!needValue(i, a, v)) return std::nullopt;
+            if (!ParseLong(v, n) || n < 0 || n > 49) { error = "--opponents needs a whole number from 0 to 49, not \"" + v + "\""; return std::nullopt; }
+            o.opponents = static_cast<int>(n);
         } else if (a == "--state-hash") {
             long n = 0;
             if (!needValue(i, a, v)) return std::nullopt;

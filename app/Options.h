@@ -28,6 +28,7 @@ struct Options {
     bool quiet = false;               ///< no log on the terminal (the log file keeps every line)
     std::optional<float> maxSeconds;  ///< simulated seconds for a headless run
     std::optional<long> frames;       ///< frames to run, then stop
+    std::optional<int> opponents;     ///< opponents on every circuit's grid (0-49); unset: the scene's
     std::optional<long> stateHashSteps;  ///< print a hash of the cars' state every N fixed steps
     std::string stateDir;             ///< empty: the per-user data folder
     std::string dataDir;              ///< empty: the data folder found beside the program

@@ -13,6 +13,7 @@
 #include "app/StateCommands.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
+#include "race/circuits/CircuitLayout.h"
 
 namespace racer {
 
@@ -32,6 +33,21 @@ int StartScene(const Options& o, BuildOrder& order, Logger& log) {
     const int byName = order.IndexOf(o.scene);
     if (byName < 0) log.Info("racer: no scene named \"" + o.scene + "\"");
     return byName;
+}
+
+// --opponents N past the standard grid: every circuit must hold N, or the run is refused
+// before anything is built.
+bool CircuitsHoldOpponents(const std::string& dataDir, int opponents, Logger& log) {
+    if (opponents <= kOpponentGridSize) return true;
+    for (int c = 1; c <= 3; ++c) {
+        const std::optional<CircuitLayout> layout = LoadCircuit(dataDir, c, log);
+        if (layout && layout->MaxOpponents() < opponents) {
+            std::fprintf(stderr, "racer: --opponents %d: circuit %d (%s) holds at most %d opponents\n", opponents, c,
+                         layout->name.c_str(), layout->MaxOpponents());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -65,8 +81,9 @@ int RunRacer(int argc, char** argv) {
     if (onlySetState) return 0;
 
     const std::string dataDir = FindDataFolder(o.dataDir);
+    if (o.opponents && !CircuitsHoldOpponents(dataDir, *o.opponents, log)) return 2;
     ComponentRegistry registry;
-    RegisterAllComponents(registry);
+    RegisterAllComponents(registry, o.opponents);
     SceneLoader loader(registry, log, dataDir);
     BuildOrder order(loader, log);
     if (!order.Load(dataDir + "/build.json")) {

@@ -21,7 +21,7 @@
 
 namespace racer {
 
-void RegisterAllComponents(ComponentRegistry& r) {
+void RegisterAllComponents(ComponentRegistry& r, std::optional<int> opponents) {
     RegisterUiComponents(r);
     r.Register<MeshRenderer>("MeshRenderer")
         .Field("shape", &MeshRenderer::shape)
@@ -45,7 +45,7 @@ void RegisterAllComponents(ComponentRegistry& r) {
         auto& renderer = object.AddComponent<MeshRenderer>();
         renderer.SetMesh(std::make_shared<const MeshData>(std::move(mesh)));
     };
-    RegisterCircuitGenerator(r, looks);
+    RegisterCircuitGenerator(r, looks, opponents);
     RegisterCarGenerator(r, looks);
     RegisterMenuComponents(r, looks);
 }

@@ -37,6 +37,7 @@ private:
     const class Scene* scene = nullptr;
     std::chrono::steady_clock::time_point started;  // wall clock at the start of the run
     bool finished = false;
+    bool steppedOnce = false;  // the first fixed step has run (and its wall time is logged)
     int exitCode = 0;
     long frames = 0;  // frames run, to tell a frame limit from a time limit
     struct RaceWatch;

@@ -1,35 +1,35 @@
 #!/usr/bin/env bash
-# Headless autopilot races on each circuit, measured on the whole process (start-up included):
-# simulated seconds per wall second ("x real time": the simulated clock against the wall clock),
-# game seconds per wall second (scaled game time: the race runs at time scale 1.75) and wall
-# microseconds per fixed step, with five opponents and with the player alone. Assumes the plain build exists (scripts/bench.sh makes it).
+# Headless autopilot races on each circuit, measured on the whole process (start-up included),
+# with the player alone, five opponents and 49 (racer --opponents): simulated seconds per wall
+# second ("x real time": the simulated clock against the wall clock), wall microseconds per
+# fixed step, the process's max RSS, and the share of the wall time spent before the first
+# fixed step (start-up). Assumes the plain build exists (scripts/bench.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The player-alone variant: the same data with the opponents left out of the race scene.
-cp -r data "$work/solo"
-sed -i -E 's/, "opponents": "cars\/opponent.json"(, "opponentMaxSpeed": [0-9.]+)?//' "$work/solo/scenes/race.json"
-
-run() {  # label data-dir circuit
-    local label="$1" dataDir="$2" circuit="$3" state="$work/state-$1-$3"
+run() {  # opponents circuit
+    local opponents="$1" circuit="$2" state="$work/state-$1-$2"
     mkdir -p "$state"
     build/racer --state-dir "$state" --set-state "LevelChosen=int:$circuit"
-    local start end out steps
+    local start end out steps first rss
     start=$(date +%s.%N)
-    out=$(build/racer --headless --autopilot --scene Race --data-dir "$dataDir" --state-dir "$state" \
-          --max-seconds 900 2>"$state/log.txt")
+    out=$(/usr/bin/time -f 'max_rss_kb: %M' -o "$state/rss.txt" build/racer --headless --autopilot --scene Race \
+          --state-dir "$state" --opponents "$opponents" --max-seconds 900 2>"$state/log.txt")
     end=$(date +%s.%N)
     steps=$(grep -o '[0-9]* fixed steps' "$state/log.txt" | tail -1 | cut -d' ' -f1)
-    local sim game
+    first=$(sed -n 's/.*first fixed step done at wall clock //p' "$state/log.txt" | head -1)
+    rss=$(sed -n 's/^max_rss_kb: //p' "$state/rss.txt")
+    local sim
     sim=$(printf '%s\n' "$out" | sed -n 's/^sim_seconds: //p')
-    game=$(printf '%s\n' "$out" | sed -n 's/^game_seconds: //p')
-    awk -v l="$label" -v c="$circuit" -v s="$sim" -v g="$game" -v w0="$start" -v w1="$end" -v n="$steps" -v out="$out" 'BEGIN {
+    awk -v o="$opponents" -v c="$circuit" -v s="$sim" -v w0="$start" -v w1="$end" -v n="$steps" -v f="$first" \
+        -v r="$rss" -v out="$out" 'BEGIN {
         w = w1 - w0; pos = out; sub(/.*position: /, "", pos); sub(/\n.*/, "", pos);
-        printf "%-14s circuit %d  place %s  sim %6.1f s  game %6.1f s  wall %6.3f s  %5.0f x real time  %5.0f game s per wall s  %5.1f us per fixed step\n",
-               l, c, pos, s, g, w, s / w, g / w, w * 1e6 / n }'
+        printf "circuit %d  %2d opponents  place %2s  sim %6.1f s  wall %6.3f s  %6.0f x real time  %6.1f us per fixed step  max RSS %5.1f MB  start-up %4.1f%%\n",
+               c, o, pos, s, w, s / w, w * 1e6 / n, r / 1024, (f - w0) * 100 / w }'
 }
 
-for c in 1 2 3; do run "five-opponents" data "$c"; done
-for c in 1 2 3; do run "player-alone" "$work/solo" "$c"; done
+for c in 1 2 3; do
+    for n in 0 5 49; do run "$n" "$c"; done
+done

@@ -61,6 +61,8 @@ SceneObject& SceneObject::CreateChild(std::string childName) {
 
 void SceneObject::AttachChild(std::unique_ptr<SceneObject> child) {
     child->parent = this;
+    child->worldStale = false;  // so that the walk below reaches its whole subtree
+    child->TransformChanged();
     children.push_back(std::move(child));
 }
 
@@ -72,22 +74,43 @@ void SceneObject::CollectActiveDescendants(std::vector<SceneObject*>& out) const
     }
 }
 
+void SceneObject::TransformChanged() {
+    if (worldStale) return;
+    worldStale = true;
+    for (const auto& child : children) child->TransformChanged();
+}
+
+void SceneObject::RefreshWorld() const {
+    if (!parent) {
+        worldPosition = localPosition;
+        worldRotation = localRotation;
+    } else {
+        parent->RefreshWorldIfStale();
+        // The parents' own point transform, so the cached value is the one the walk gives.
+        worldPosition = parent->TransformPoint(localPosition);
+        worldRotation = parent->worldRotation * localRotation;
+    }
+    worldStale = false;
+}
+
 Vec3 SceneObject::Position() const {
-    if (!parent) return localPosition;
-    return parent->TransformPoint(localPosition);
+    RefreshWorldIfStale();
+    return worldPosition;
 }
 
 Quat SceneObject::Rotation() const {
-    if (!parent) return localRotation;
-    return parent->Rotation() * localRotation;
+    RefreshWorldIfStale();
+    return worldRotation;
 }
 
 void SceneObject::SetPosition(const Vec3& world) {
     localPosition = parent ? parent->InverseTransformPoint(world) : world;
+    TransformChanged();
 }
 
 void SceneObject::SetRotation(const Quat& world) {
     localRotation = parent ? glm::normalize(glm::inverse(parent->Rotation()) * world) : world;
+    TransformChanged();
 }
 
 void SceneObject::SetPositionAndRotation(const Vec3& world, const Quat& rotation) {

@@ -52,9 +52,11 @@ public:
     const Vec3& LocalPosition() const { return localPosition; }
     const Quat& LocalRotation() const { return localRotation; }
     const Vec3& LocalScale() const { return localScale; }
-    void SetLocalPosition(const Vec3& p) { localPosition = p; }
-    void SetLocalRotation(const Quat& r) { localRotation = r; }
-    void SetLocalScale(const Vec3& s) { localScale = s; }
+    void SetLocalPosition(const Vec3& p) { localPosition = p; TransformChanged(); }
+    void SetLocalRotation(const Quat& r) { localRotation = r; TransformChanged(); }
+    void SetLocalScale(const Vec3& s) { localScale = s; TransformChanged(); }
+    /// World position and rotation, cached until this object or one above it moves: the
+    /// same values (bit for bit) as walking up the parents each time.
     Vec3 Position() const;
     Quat Rotation() const;
     void SetPosition(const Vec3& world);
@@ -97,6 +99,14 @@ private:
     friend class Scene;
     void OnHierarchyActiveChanged(bool nowActive);
     void AttachChild(std::unique_ptr<SceneObject> child);
+    // Marks the cached world values of this object and everything below it stale. A fresh
+    // cache is only ever filled after its parent's, so below a stale object all are stale
+    // and the walk stops there.
+    void TransformChanged();
+    void RefreshWorld() const;
+    void RefreshWorldIfStale() const {
+        if (worldStale) RefreshWorld();
+    }
 
     class Scene* scene;
     std::string name;
@@ -109,6 +119,9 @@ private:
     Vec3 localPosition{0.0f};
     Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale{1.0f};
+    mutable bool worldStale = true;
+    mutable Vec3 worldPosition{0.0f};
+    mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 template <typename T, typename... Args>

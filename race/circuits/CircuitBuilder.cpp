@@ -215,10 +215,15 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
     }
 
     if (options.opponentCar) {
+        const std::optional<std::vector<StartPlace>> places =
+            layout.OpponentPlaces(options.opponentCount);
+        if (!places) {
+            error = "circuit " + layout.name + " holds at most " + std::to_string(layout.MaxOpponents()) + " opponents";
+            return false;
+        }
         SceneObject& opponents = road.CreateChild("Opponents");
-        const size_t count = std::min(layout.opponentGrid.size(), static_cast<size_t>(std::max(options.opponentCount, 0)));
-        for (size_t i = 0; i < count; ++i) {
-            SceneObject& car = PlaceObject(opponents, "Opponent" + std::to_string(i + 1), layout.opponentGrid[i]);
+        for (size_t i = 0; i < places->size(); ++i) {
+            SceneObject& car = PlaceObject(opponents, "Opponent" + std::to_string(i + 1), (*places)[i]);
             CarBuildOptions carOptions;
             carOptions.role = CarRole::Enemy;
             carOptions.path = built.opponentPath;
@@ -236,9 +241,9 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
     return true;
 }
 
-void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink) {
+void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink, std::optional<int> opponentCount) {
     registry.RegisterGenerator(
-        "Circuit", [meshSink](SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
+        "Circuit", [meshSink, opponentCount](SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error) {
             const FieldSource* file = params.Get("file");
             if (!file || !file->IsString()) {
                 error = "a Circuit generator needs \"file\", a circuit file below the data folder";
@@ -272,6 +277,7 @@ void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink) {
                     opponent->engine->maxSpeed = static_cast<float>(pace->AsNumber());
                 }
                 options.opponentCar = &*opponent;
+                if (opponentCount) options.opponentCount = *opponentCount;
             }
             if (const FieldSource* count = params.Get("opponentCount")) {
                 if (!count->IsNumber() || count->AsNumber() < 1 || count->AsNumber() > 5 ||

@@ -22,10 +22,12 @@
 //   "OpponentPath"  children "Node<i>" (the opponents' racing line; same numbering)
 //   "StartPoint"    the player's start (position and rotation)
 //   "Grid"          children "Grid1" .. "Grid5", the opponents' places
-//   "Opponents"     when an opponent car is given: "Opponent1" .. "Opponent5" on the grid,
+//   "Opponents"     when an opponent car is given: "Opponent1" .. "Opponent5" (or as many as
+//                   asked for) on the grid,
 //                   each with CarPropEngine (path = OpponentPath) and AIPositionController
 //
 // Triggers lie on kCircuitTriggerLayer so the opponents' sensor rays can leave them out.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,9 @@ inline constexpr int kCircuitTriggerLayer = 2;
 
 struct CircuitBuildOptions {
     const CarSpec* opponentCar = nullptr;  ///< when set, opponents are built on the grid (not owned)
-    int opponentCount = 5;                 ///< how many, 1..5 (the first places of the grid)
+    /// How many: 0 .. the layout's MaxOpponents, the first places of the grid; past five the
+    /// grid extends backwards (see CircuitLayout::OpponentPlaces).
+    int opponentCount = 5;
     bool opponentsDriving = false;         ///< opponents drive from the start (scenery outside a race)
     MeshSink meshSink;                     ///< optional looks
     /// "Circuit" as overlapping trigger boxes instead of one trigger mesh. Boxes report a
@@ -74,6 +78,9 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
 /// "opponents" is optional; "opponentMaxSpeed" (optional, opponent speed units) replaces that car's
 /// maxSpeed on this circuit; "opponentCount" (1..5, default 5) and "opponentsDriving" (default false:
 /// the race releases them) suit scenery cars; "circuitVolumes" is "sheet" (default) or "boxes".
-void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink = {});
+/// `opponentCount`, when set, replaces the five opponents of every circuit whose scene entry gives
+/// no "opponentCount" (racer --opponents).
+void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink = {},
+                              std::optional<int> opponentCount = std::nullopt);
 
 }  // namespace racer

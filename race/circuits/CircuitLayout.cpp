@@ -220,6 +220,35 @@ Vec2 CircuitLayout::RunOffAt(float distance) const {
     return runOff[k] + (runOff[(k + 1) % n] - runOff[k]) * t;
 }
 
+StartPlace CircuitLayout::GridPlace(int slot) const {
+    const CentreSample s = SampleAt(-(gridFront + static_cast<float>(slot) * gridStep));
+    float column = std::clamp(s.width * 0.25f, 2.2f, 3.5f);
+    // Past the standard grid the columns follow the bends and narrowings behind it: a car's
+    // centre stays 1.5 m inside the road's edge.
+    if (slot > kOpponentGridSize) column = std::min(column, std::max(0.0f, s.width * 0.5f - 1.5f));
+    const float lateral = (slot % 2 == 0) ? -column : column;
+    StartPlace place;
+    place.position = s.position + s.right * lateral + kUp * definition.nodeHeight;
+    place.rotation = LookRotation(s.forward);
+    return place;
+}
+
+int CircuitLayout::MaxOpponents() const {
+    if (gridStep <= 0.0f) return kOpponentGridSize;
+    // The grid has a place per opponent and one for the player.
+    const int places = static_cast<int>(std::floor((length * 0.5f - gridFront) / gridStep)) + 1;
+    return std::clamp(places - 1, kOpponentGridSize, kMaxOpponents);
+}
+
+std::optional<std::vector<StartPlace>> CircuitLayout::OpponentPlaces(int count) const {
+    if (count < 0 || count > MaxOpponents()) return std::nullopt;
+    std::vector<StartPlace> places;
+    places.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count && i < static_cast<int>(opponentGrid.size()); ++i) places.push_back(opponentGrid[i]);
+    for (int slot = kOpponentGridSize + 1; static_cast<int>(places.size()) < count; ++slot) places.push_back(GridPlace(slot));
+    return places;
+}
+
 CircuitProjection CircuitLayout::Project(const Vec3& point) const {
     CircuitProjection best;
     const int n = static_cast<int>(centreLine.size());
@@ -634,18 +663,12 @@ void PlaceStartAndCheckpoints(const CircuitDefinition& def, CircuitLayout& layou
 // The grid closes up where the last checkpoint lies near the start line, so no car starts
 // inside it (leaving it would count as passing the last node before the race).
 void PlaceStartGrid(const CircuitDefinition& def, CircuitLayout& layout) {
-    const Vec3 nodeLift = kUp * def.nodeHeight;
-    const float firstSlot = def.triggerDepth * 0.5f + 3.0f;
+    layout.gridFront = def.triggerDepth * 0.5f + 3.0f;
     const float lastNodeBehind = layout.length - layout.nodeDistances.back();
-    const float room = lastNodeBehind - def.triggerDepth * 0.5f - 3.5f - firstSlot;
-    const float step = std::clamp(room / static_cast<float>(kOpponentGridSize), 2.5f, def.gridSpacing * 0.5f);
+    const float room = lastNodeBehind - def.triggerDepth * 0.5f - 3.5f - layout.gridFront;
+    layout.gridStep = std::clamp(room / static_cast<float>(kOpponentGridSize), 2.5f, def.gridSpacing * 0.5f);
     for (int slot = 0; slot <= kOpponentGridSize; ++slot) {
-        const CentreSample s = layout.SampleAt(-(firstSlot + static_cast<float>(slot) * step));
-        const float column = std::clamp(s.width * 0.25f, 2.2f, 3.5f);
-        const float lateral = (slot % 2 == 0) ? -column : column;
-        StartPlace place;
-        place.position = s.position + s.right * lateral + nodeLift;
-        place.rotation = LookRotation(s.forward);
+        const StartPlace place = layout.GridPlace(slot);
         if (slot == kOpponentGridSize) layout.playerStart = place;
         else layout.opponentGrid.push_back(place);
     }

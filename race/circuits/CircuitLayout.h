@@ -179,6 +179,20 @@ struct CircuitLayout {
     std::vector<BrakeZoneLayout> brakeZones;
     StartPlace playerStart;            ///< last place of the grid (sixth), facing along the road
     std::vector<StartPlace> opponentGrid;  ///< five places ahead of the player, two staggered columns
+    float gridFront = 0.0f;  ///< metres behind the start line of the grid's first place
+    float gridStep = 0.0f;   ///< metres along the centre line from one grid place to the next
+
+    /// Grid place `slot` (0 the front), on the two staggered columns that follow the centre
+    /// line backwards from the start line; the places past the standard grid keep every car
+    /// on the road.
+    StartPlace GridPlace(int slot) const;
+    /// Most opponents the grid holds: it may reach back at most half the circuit, so the
+    /// field never starts round the loop ahead of the start line.
+    int MaxOpponents() const;
+    /// Places for `count` opponents: the standard grid's first, then further places behind
+    /// its last (whichever of them the player takes). Nothing where the circuit cannot hold
+    /// `count` (see MaxOpponents).
+    std::optional<std::vector<StartPlace>> OpponentPlaces(int count) const;
 
     /// Nearest point of the centre line to `point` (horizontal distance), by brute force
     /// over the samples; for tests, tools and set-up, not for per-step code.
@@ -194,6 +208,8 @@ struct CircuitLayout {
 inline constexpr std::array<float, 2> kCircuitSheetHeights{0.5f, 0.9f};
 /// Number of places on the opponents' grid.
 inline constexpr int kOpponentGridSize = 5;
+/// Most opponents a race may have (racer --opponents).
+inline constexpr int kMaxOpponents = 49;
 /// Fewest nodes a path may have: the race logic respawns two nodes ahead and its stuck
 /// check only runs from node 3, so a shorter path would leave it without effect.
 inline constexpr int kMinNodeCount = 8;

@@ -403,5 +403,57 @@ TEST(Lifecycle, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
     EXPECT_NEAR(copy.Forward().x, 1.0f, 1e-6f);  // yaw +90 faces +X, to the right
 }
 
+// World values are cached per object: every change above or at an object shows in its next
+// read, bit for bit what the walk up its parents computes.
+TEST(Lifecycle, CachedWorldTransformsFollowEveryChangeUpTheChain) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    SceneObject& root = scene->CreateObject("Root");
+    SceneObject& car = root.CreateChild("Car");
+    SceneObject& wheel = car.CreateChild("Wheel");
+    SceneObject& hub = wheel.CreateChild("Hub");
+    auto walkPosition = [](const SceneObject& o) {
+        return o.Parent() ? o.Parent()->TransformPoint(o.LocalPosition()) : o.LocalPosition();
+    };
+    auto walkRotation = [](const SceneObject& o) {
+        Quat r = o.LocalRotation();
+        for (const SceneObject* p = o.Parent(); p; p = p->Parent()) r = p->LocalRotation() * r;
+        return r;
+    };
+    auto expectWalk = [&](const char* step) {
+        for (const SceneObject* o : {&root, &car, &wheel, &hub}) {
+            EXPECT_EQ(o->Position(), walkPosition(*o)) << step << ": " << o->Name();
+            // The walk composes from the top: the same order as the cache fills.
+            Quat r = o->LocalRotation();
+            std::vector<const SceneObject*> chain;
+            for (const SceneObject* p = o->Parent(); p; p = p->Parent()) chain.push_back(p);
+            Quat top{1.0f, 0.0f, 0.0f, 0.0f};
+            bool first = true;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                top = first ? (*it)->LocalRotation() : top * (*it)->LocalRotation();
+                first = false;
+            }
+            EXPECT_EQ(o->Rotation(), first ? r : top * r) << step << ": " << o->Name();
+            EXPECT_NEAR(glm::length(o->Rotation() - walkRotation(*o)), 0.0f, 1e-5f) << step << ": " << o->Name();
+        }
+    };
+    wheel.SetLocalPosition({0.8f, -0.2f, 1.3f});
+    hub.SetLocalPosition({0.1f, 0.0f, 0.0f});
+    expectWalk("built");
+    car.SetLocalPosition({10.0f, 0.5f, -3.0f});
+    expectWalk("car moved");
+    root.SetLocalRotation(QuatFromYaw(33.0f));
+    expectWalk("root turned");
+    wheel.SetLocalRotation(QuatFromYaw(-12.0f));
+    root.SetLocalScale({2.0f, 2.0f, 2.0f});
+    expectWalk("wheel steered, root scaled");
+    car.SetPositionAndRotation({-4.0f, 1.0f, 7.0f}, QuatFromYaw(170.0f));
+    expectWalk("car placed in world space");
+    EXPECT_NEAR(glm::length(car.Position() - Vec3(-4.0f, 1.0f, 7.0f)), 0.0f, 1e-5f);
+    SceneObject& late = hub.CreateChild("Late");
+    late.SetLocalPosition({0.0f, 0.3f, 0.0f});
+    EXPECT_EQ(late.Position(), walkPosition(late));
+}
+
 }  // namespace
 }  // namespace racer

@@ -212,6 +212,40 @@ TEST_P(ShippedCircuit, CarsStartOnTheRoadFacingAlongItBehindTheStartTrigger) {
             EXPECT_FALSE(c.checkPoints.back().Contains(place.position + (place.rotation * kForward) * along, 0.5f));
 }
 
+// racer --opponents: the grid extended backwards holds the largest field on every circuit,
+// each car on the road facing along it, none on another, and the standard grid unchanged.
+TEST_P(ShippedCircuit, ExtendedGridHoldsTheLargestFieldOnTheRoad) {
+    ASSERT_GE(c.MaxOpponents(), kMaxOpponents);
+    const std::optional<std::vector<StartPlace>> places = c.OpponentPlaces(kMaxOpponents);
+    ASSERT_TRUE(places.has_value());
+    ASSERT_EQ(places->size(), static_cast<size_t>(kMaxOpponents));
+    for (size_t k = 0; k < c.opponentGrid.size(); ++k)
+        EXPECT_EQ((*places)[k].position, c.opponentGrid[k].position) << "place " << k;
+    std::vector<StartPlace> all{c.playerStart};
+    all.insert(all.end(), places->begin(), places->end());
+    for (size_t k = 0; k < all.size(); ++k) {
+        const CircuitProjection p = c.Project(all[k].position);
+        EXPECT_LT(std::abs(p.lateral), p.width * 0.5f - 1.2f) << "place " << k;
+        EXPECT_GT(glm::dot(all[k].rotation * kForward, c.SampleAt(p.distance).forward), 0.95f) << "place " << k;
+        EXPECT_GT(c.length - p.distance, c.definition.triggerDepth * 0.5f + 2.5f) << "place " << k;
+        for (size_t j = 0; j < k; ++j)
+            EXPECT_GE(glm::length(all[j].position - all[k].position), 4.0f) << "places " << j << " and " << k;
+    }
+    EXPECT_EQ(c.OpponentPlaces(0)->size(), 0u);
+    EXPECT_EQ(c.OpponentPlaces(3)->size(), 3u);
+    EXPECT_FALSE(c.OpponentPlaces(-1).has_value());
+    EXPECT_FALSE(c.OpponentPlaces(kMaxOpponents + 1).has_value());
+}
+
+// A short loop holds no more than fits in half of it; the standard grid always stays.
+TEST(CircuitGrid, ShortLoopRefusesALargeField) {
+    CircuitLayout layout = Circuit(1);
+    layout.length = 2.0f * (layout.gridFront + 10.0f * layout.gridStep);
+    EXPECT_EQ(layout.MaxOpponents(), 10);
+    EXPECT_TRUE(layout.OpponentPlaces(10).has_value());
+    EXPECT_FALSE(layout.OpponentPlaces(11).has_value());
+}
+
 TEST_P(ShippedCircuit, BarriersAreGaplessAndOffTheRoad) {
     const CircuitDefinition& d = c.definition;
     for (float at = 0.0f; at < c.length; at += 0.5f) {
