@@ -87,14 +87,14 @@ void RegisterMenuComponents(ComponentRegistry& r, MeshSink meshSink) {
             options.role = CarRole::Display;
             options.meshSink = meshSink;
             return BuildCarList(target, ctx.dataDir, options,
-                                [](SceneObject& car, const CarSpec& spec) {
+                                [](SceneObject& car, const CarSpec& carSpec) {
                                     auto& status = car.AddComponent<CarPossessionStatus>();
-                                    status.carNumber = spec.carNumber;
-                                    status.carValue = spec.price;
+                                    status.carNumber = carSpec.carNumber;
+                                    status.carValue = carSpec.price;
                                     auto& stats = car.AddComponent<CarStats>();
-                                    stats.speed = spec.ratings.speed;
-                                    stats.power = spec.ratings.power;
-                                    stats.steering = spec.ratings.steering;
+                                    stats.speed = carSpec.ratings.speed;
+                                    stats.power = carSpec.ratings.power;
+                                    stats.steering = carSpec.ratings.steering;
                                     car.SetActive(false);  // the showroom shows one at a time
                                 },
                                 error);

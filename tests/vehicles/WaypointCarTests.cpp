@@ -18,10 +18,10 @@ using test::AddGround;
 using test::EngineFixture;
 
 CarSpec SmallCar() {
-    CarSpec spec;
+    CarSpec carSpec;
     const Vec3 mounts[4] = {{-0.8f, 0.4f, 1.3f}, {0.8f, 0.4f, 1.3f}, {-0.8f, 0.4f, -1.3f}, {0.8f, 0.4f, -1.3f}};
-    for (int i = 0; i < 4; ++i) spec.wheels[i].position = mounts[i];
-    return spec;
+    for (int i = 0; i < 4; ++i) carSpec.wheels[i].position = mounts[i];
+    return carSpec;
 }
 
 struct WaypointScene {

@@ -236,12 +236,12 @@ bool BuildCarList(SceneObject& parent, const std::string& dataDir, const CarBuil
         error = lines.empty() ? "cannot read the car list" : lines.back();
         return false;
     }
-    for (const CarSpec& spec : *cars) {
-        SceneObject& car = parent.CreateChild(spec.displayName);
+    for (const CarSpec& carSpec : *cars) {
+        SceneObject& car = parent.CreateChild(carSpec.displayName);
         BuiltCar built;
-        if (!BuildCar(car, spec, options, built, error)) return false;
-        car.AddComponent<CarNumber>().carNumber = spec.carNumber;
-        if (each) each(car, spec);
+        if (!BuildCar(car, carSpec, options, built, error)) return false;
+        car.AddComponent<CarNumber>().carNumber = carSpec.carNumber;
+        if (each) each(car, carSpec);
     }
     return true;
 }

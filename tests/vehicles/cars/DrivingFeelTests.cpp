@@ -64,7 +64,7 @@ struct FeelScene {
     long steps = 0;
     bool frontLocked = false;  // a front wheel's slip reached the limit in the last step
 
-    FeelScene(const CarSpec& spec, float yawDegrees, std::optional<float> barrierX = std::nullopt) {
+    FeelScene(const CarSpec& carSpec, float yawDegrees, std::optional<float> barrierX = std::nullopt) {
         auto s = f.NewScene();
         SceneObject& ground = s->CreateObject("Ground");
         ground.SetLocalPosition(Vec3(0.0f, -0.5f, 0.0f));
@@ -86,7 +86,7 @@ struct FeelScene {
         car->SetLocalPosition(Vec3(0.0f, 0.05f, -1400.0f));
         car->SetLocalRotation(QuatFromYaw(yawDegrees));
         std::string error;
-        EXPECT_TRUE(BuildCar(*car, spec, CarBuildOptions{}, built, error)) << error;
+        EXPECT_TRUE(BuildCar(*car, carSpec, CarBuildOptions{}, built, error)) << error;
         controller = car->GetComponent<CarController>();
         body = built.body;
         slipLimit = controller->m_SlipLimit;
