@@ -7,6 +7,7 @@
 
 #include "app/DataFolder.h"
 #include "app/Options.h"
+#include "app/ProgramModules.h"
 #include "app/Registration.h"
 #include "app/RunLoop.h"
 #include "app/SaveFolder.h"
@@ -104,7 +105,15 @@ int RunRacer(int argc, char** argv) {
             return 2;
         }
 
-    if (!o.headless) return RunWindowed(o, order, log, *store, first, settings);
+    if (!o.headless) {
+        // The window's libraries are loaded for a window run only (app/ProgramModules.h).
+        const WindowedRunner runWindowed = LoadWindowFrontEnd(error);
+        if (!runWindowed) {
+            log.Info("racer: cannot open a window: the window front end did not load (" + error + ")");
+            return 1;
+        }
+        return runWindowed(o, order, log, *store, first, settings);
+    }
 
     return RunHeadless(o, order, log, *store, first, settings);
 }

@@ -5,15 +5,19 @@
 #include <memory>
 #include <thread>
 
+#include "app/ProgramModules.h"
 #include "app/RunObservers.h"
 #include "platform/ads/HttpAdNetworks.h"
-#include "platform/audio/AudioOutput.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/WebOpener.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace racer {
+
+HttpTransportMaker FrontEnd::HttpTransports() const { return MakeModuleHttpTransport; }
 
 int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store, int firstScene, FrontEnd& front,
             const GameSettings& settings) {
@@ -29,7 +33,7 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
     engine.MutableGameSettings() = settings;
     // Made after the engine: the client goes first and takes itself out of the engine, whose
     // scenes then find no client rather than a dead one.
-    HttpClient http(HttpSettings::From(settings), log);
+    HttpClient http(HttpSettings::From(settings), log, front.HttpTransports());
     http.AttachTo(engine);
     engine.SetBrowser(browser.get());
     // Both ad networks on the settings' servers; a headless run closes an advertisement itself.
@@ -77,12 +81,21 @@ namespace {
 // A headless run without a limit still ends: the start-up chain waits on nothing forever.
 constexpr float kDefaultHeadlessSeconds = 600.0f;
 
+// Whether a headless run makes sound that anyone hears or keeps (none does yet: it opens no
+// device and records no audio). Without it, the clips need only their lengths, which the
+// sources keep time by; synthesising their samples would cost tens of milliseconds of CPU.
+bool HeadlessRunNeedsSamples(const Options&) { return false; }
+
 class HeadlessFrontEnd final : public FrontEnd {
 public:
-    explicit HeadlessFrontEnd(const Options& o)
-        : options(o),
-          // The clips take tens of milliseconds to synthesise: made while the first scene is built.
-          clips(std::async(std::launch::async, [] { return std::make_shared<const ClipLibrary>(); })) {}
+    explicit HeadlessFrontEnd(const Options& o) : options(o) {
+        if (HeadlessRunNeedsSamples(o))
+            // Synthesis takes tens of milliseconds: done while the first scene is built.
+            clips = std::async(std::launch::async, [] { return std::make_shared<const ClipLibrary>(); });
+        else
+            clips = std::async(std::launch::deferred,
+                               [] { return std::make_shared<const ClipLibrary>(ClipContent::LengthsOnly); });
+    }
 
     Clock& FrameClock() override { return clock; }
     bool WaitsForBackgroundLoads() const override { return true; }
@@ -90,15 +103,14 @@ public:
     float TimeLimit() const override {
         return options.maxSeconds.value_or(options.frames ? 1e30f : kDefaultHeadlessSeconds);
     }
-    void Attach(Engine&) override {
-        // Headless runs open no device; the output still gives sources their clips' real lengths.
-        audio = std::make_unique<AudioOutput>(clips.get());
-    }
+    void Attach(Engine&) override { library = clips.get(); }
     void SceneChanged(Scene&) override {}
     bool KeepRunning() const override { return true; }
     void BeforeFrame(Engine&) override { frameStart = std::chrono::steady_clock::now(); }
     void AfterFrame(Engine& engine, long) override {
-        audio->Update(engine);
+        // No device to play on; the scenes still get the clips, whose lengths their sources
+        // keep time by (what the window's sound output does besides playing).
+        if (Scene* scene = engine.ActiveScene()) AttachClipLibrary(*scene, library);
         PaceHeadlessFrame(engine, frameStart);
     }
     int Finish(Engine&, RunObservers& observers, long, double wallSeconds) override {
@@ -110,7 +122,7 @@ private:
     const Options& options;
     SimulatedClock clock;
     std::future<std::shared_ptr<const ClipLibrary>> clips;
-    std::unique_ptr<AudioOutput> audio;
+    std::shared_ptr<const ClipLibrary> library;
     std::chrono::steady_clock::time_point frameStart;
 };
 

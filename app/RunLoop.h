@@ -6,6 +6,7 @@
 
 #include "app/Options.h"
 #include "platform/core/GameSettings.h"
+#include "platform/net/HttpTransport.h"
 
 namespace racer {
 
@@ -40,6 +41,9 @@ public:
     virtual void AfterFrame(Engine& engine, long frames) = 0;
     /// The loop has ended; returns the exit code.
     virtual int Finish(Engine& engine, RunObservers& observers, long frames, double wallSeconds) = 0;
+    /// How the run's HTTP client makes its transport: the program's network module (loaded at
+    /// the first request, app/ProgramModules.h) unless a front end says otherwise.
+    virtual HttpTransportMaker HttpTransports() const;
 };
 
 /// Sets the engine up on the front end with the settings, an HTTP client made from them and a

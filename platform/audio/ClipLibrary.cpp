@@ -15,6 +15,29 @@ constexpr float kRate = static_cast<float>(ClipLibrary::kSampleRate);
 
 std::size_t SampleCount(float seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
 
+// A built-in clip's name, length and kind: what a clip made without samples holds too, so the
+// lengths-only library cannot drift from the synthesised one.
+struct ClipShape {
+    const char* name;
+    float seconds;
+    bool loopable;
+};
+
+constexpr ClipShape kCountdownBeep{"CountdownBeep", 0.18f, false};
+constexpr ClipShape kStartBeep{"StartBeep", 0.65f, false};
+constexpr ClipShape kEngineLoop{"EngineLoop", 1.0f, true};
+constexpr ClipShape kSkidLoop{"SkidLoop", 1.0f, true};
+constexpr float kMusicBeat = 0.5f;  // seconds: 120 beats per minute
+constexpr ClipShape kMenuMusic{"MenuMusic", 16.0f * kMusicBeat, true};
+constexpr ClipShape kButtonClick{"ButtonClick", 0.04f, false};
+// The library's order.
+constexpr ClipShape kBuiltInClips[] = {kCountdownBeep, kStartBeep, kEngineLoop, kSkidLoop, kMenuMusic, kButtonClick};
+
+// A clip of that shape, silent, its samples to be filled in.
+AudioClip Blank(const ClipShape& shape) {
+    return AudioClip{shape.name, ClipLibrary::kSampleRate, shape.loopable, std::vector<float>(SampleCount(shape.seconds))};
+}
+
 // The sine of a phase given in cycles. Whole cycles are dropped first (in double, exactly
 // enough for any clip's length): the sine of a large float angle takes the library's slow
 // reduction path, which made start-up wait tens of milliseconds for the clips.
@@ -51,8 +74,9 @@ private:
 
 // A beep: a sine with a little of its octave, a 5 ms attack (no click at the start), a slow
 // decay while held and a linear release to silence at the end.
-AudioClip Beep(const char* name, float hz, float seconds, float release) {
-    AudioClip clip{name, ClipLibrary::kSampleRate, false, std::vector<float>(SampleCount(seconds))};
+AudioClip Beep(const ClipShape& shape, float hz, float release) {
+    AudioClip clip = Blank(shape);
+    const float seconds = shape.seconds;
     const float attack = 0.005f;
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
@@ -69,7 +93,7 @@ AudioClip Beep(const char* name, float hz, float seconds, float release) {
 // clipped for grit. Every partial has a whole number of cycles in the clip's one second, so the
 // loop joins without a seam; pitch 0.6..2.2 then spans 33..121 Hz.
 AudioClip EngineLoop() {
-    AudioClip clip{"EngineLoop", ClipLibrary::kSampleRate, true, std::vector<float>(SampleCount(1.0f))};
+    AudioClip clip = Blank(kEngineLoop);
     const float base = 55.0f;
     float amps[13];
     for (int k = 1; k <= 12; ++k) amps[k] = (k % 2 == 1 ? 1.0f : 0.55f) / std::pow(static_cast<float>(k), 0.8f);
@@ -91,7 +115,8 @@ AudioClip EngineLoop() {
 // never repeats by itself, so the clip's first 50 ms are a crossfade from the noise that would
 // follow its end back into its own start (equal power, as the two are uncorrelated).
 AudioClip SkidLoop() {
-    const std::size_t n = SampleCount(1.0f);
+    AudioClip clip = Blank(kSkidLoop);
+    const std::size_t n = clip.samples.size();
     const std::size_t fade = SampleCount(0.05f);
     std::vector<float> raw(n + fade);
 
@@ -114,7 +139,6 @@ AudioClip SkidLoop() {
         if (i >= fade) raw[i - fade] = y;
     }
 
-    AudioClip clip{"SkidLoop", ClipLibrary::kSampleRate, true, std::vector<float>(n)};
     for (std::size_t i = 0; i < n; ++i) {
         float s = raw[i];
         if (i < fade) {
@@ -148,8 +172,8 @@ void AddNote(std::vector<float>& out, float start, float length, float hz, float
 // Four bars of I-V-vi-IV in C at 120 beats per minute: a bass note on beats 1 and 3 and an
 // eighth-note arpeggio over each chord.
 AudioClip MenuMusic() {
-    const float beat = 0.5f;
-    AudioClip clip{"MenuMusic", ClipLibrary::kSampleRate, true, std::vector<float>(SampleCount(16.0f * beat))};
+    const float beat = kMusicBeat;
+    AudioClip clip = Blank(kMenuMusic);
     struct Chord {
         int root, third, fifth;  // MIDI notes of the arpeggio
         int bass;
@@ -178,7 +202,7 @@ AudioClip MenuMusic() {
 
 // A button click: a 2 kHz ping and a noise tick, both gone within 40 ms.
 AudioClip ButtonClick() {
-    AudioClip clip{"ButtonClick", ClipLibrary::kSampleRate, false, std::vector<float>(SampleCount(0.04f))};
+    AudioClip clip = Blank(kButtonClick);
     Noise noise(0xc11c4u);
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
@@ -192,11 +216,16 @@ AudioClip ButtonClick() {
 
 }  // namespace
 
-ClipLibrary::ClipLibrary() {
+ClipLibrary::ClipLibrary(ClipContent content) {
+    if (content == ClipContent::LengthsOnly) {
+        for (const ClipShape& shape : kBuiltInClips)
+            clips.push_back(AudioClip{shape.name, kSampleRate, shape.loopable, {}, SampleCount(shape.seconds)});
+        return;
+    }
     // A few million sines, which every start-up (and every headless run) may wait for: the
     // clips are made side by side, each exactly as it would be alone.
     auto beeps = std::async([] {
-        return std::pair(Beep("CountdownBeep", 880.0f, 0.18f, 0.04f), Beep("StartBeep", 1760.0f, 0.65f, 0.12f));
+        return std::pair(Beep(kCountdownBeep, 880.0f, 0.04f), Beep(kStartBeep, 1760.0f, 0.12f));
     });
     auto engine = std::async(EngineLoop);
     auto skid = std::async([] { return std::pair(SkidLoop(), ButtonClick()); });

@@ -10,6 +10,10 @@
 //   "MenuMusic"      8 s     loop: four bars of C G Am F at 120 beats per minute
 //   "ButtonClick"    0.04 s  a short click
 //
+// A run that neither plays nor records sound (headless) needs only the clips' lengths, which
+// sources keep time by: ClipContent::LengthsOnly gives the same clips, of exactly the lengths
+// synthesis gives, without making a sample.
+//
 // A library is shared (std::shared_ptr<const ClipLibrary>) by the audio output and the scenes;
 // it must not change once shared, since the mixer thread reads its samples.
 #include <deque>
@@ -19,12 +23,18 @@
 
 namespace racer {
 
+/// What a library's built-in clips hold.
+enum class ClipContent : unsigned char {
+    Samples,      ///< synthesised sound (tens of milliseconds of CPU at start-up)
+    LengthsOnly,  ///< names, rates and lengths only; every clip plays as silence
+};
+
 class ClipLibrary {
 public:
     static constexpr int kSampleRate = 44100;  ///< samples per second of the built-in clips
 
-    /// Synthesises the built-in clips.
-    ClipLibrary();
+    /// The built-in clips: synthesised, or only their lengths.
+    explicit ClipLibrary(ClipContent content = ClipContent::Samples);
 
     /// The clip of that name, or null; owned by the library, valid while it lives.
     const AudioClip* Find(std::string_view name) const;

@@ -1,33 +1,13 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <cmath>
-#include <mutex>
 
 #include "platform/core/GameSettings.h"
 #include "platform/core/Log.h"
 #include "platform/net/NetText.h"
 
 namespace racer {
-
-namespace {
-
-using SteadyTime = std::chrono::steady_clock::time_point;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool IsRedirectStatus(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-}  // namespace
 
 HttpSettings HttpSettings::From(const GameSettings& s) {
     HttpSettings out;
@@ -37,52 +17,11 @@ HttpSettings HttpSettings::From(const GameSettings& s) {
     return out;
 }
 
-// One request's curl side. Redirects are followed here rather than by curl, so every hop is
-// checked against the rules (count, schemes, never from https down to http) and the whole
-// request keeps one time limit across its hops.
-struct HttpClient::Transfer {
-    std::shared_ptr<HttpRequest> request;
-    CURL* easy = nullptr;
-    std::string currentUrl;
-    std::size_t limit = 0;          // bytes of body kept at most
-    int redirects = 0;              // hops followed so far
-    bool secure = false;            // some hop so far was https: no way back to http
-    bool overLimit = false;         // the body went past the limit (transfer aborted)
-    bool abortedOnStatus = false;   // an error status arrived with a body (transfer aborted)
-    SteadyTime started;
-    std::string body;
-    char errorText[CURL_ERROR_SIZE] = {};
-
-    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
-        auto& t = *static_cast<Transfer*>(user);
-        const size_t bytes = size * count;
-        long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 400) {
-            // An error's body is wanted only as a short reason (an ad server's); past that, stop
-            // rather than read on.
-            if (bytes > kErrorBodyLimit - std::min(t.body.size(), kErrorBodyLimit)) {
-                t.abortedOnStatus = true;
-                return 0;
-            }
-            t.body.append(data, bytes);
-            return bytes;
-        }
-        if (IsRedirectStatus(status)) return bytes;  // a redirect's body is passed over
-        if (bytes > t.limit - t.body.size()) {
-            t.overLimit = true;
-            return 0;
-        }
-        t.body.append(data, bytes);
-        return bytes;
-    }
-};
-
-HttpClient::HttpClient(HttpSettings s, Logger& log) : settings(std::move(s)), log(log) {
+HttpClient::HttpClient(HttpSettings s, Logger& log, HttpTransportMaker transport)
+    : settings(std::move(s)), log(log), makeTransport(transport) {
     assert(std::isfinite(settings.connectTimeoutSeconds) && settings.connectTimeoutSeconds > 0.0);
     assert(std::isfinite(settings.timeoutSeconds) && settings.timeoutSeconds > 0.0);
-    InitCurlOnce();
-    multi = curl_multi_init();
+    assert(makeTransport && "an HTTP client needs a way to make its transport");
 }
 
 void HttpClient::AttachTo(Engine& engine) {
@@ -97,166 +36,48 @@ HttpClient::~HttpClient() {
         attached->RemoveFrameService(*this);
         if (attached->Http() == this) attached->SetHttp(nullptr);
     }
-    for (auto& t : transfers) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi), t->easy);
-        curl_easy_cleanup(t->easy);
-        t->request->error = "cancelled";
-        t->request->done = true;
-    }
-    transfers.clear();
-    if (multi) curl_multi_cleanup(static_cast<CURLM*>(multi));
+    if (transport) transport->CancelAll();
 }
 
 std::shared_ptr<HttpRequest> HttpClient::GetText(const std::string& url) { return Start(url, HttpBodyKind::Document); }
 
 std::shared_ptr<HttpRequest> HttpClient::GetImage(const std::string& url) { return Start(url, HttpBodyKind::Image); }
 
-namespace {
+bool HttpClient::InFlight() const { return transport && transport->InFlight(); }
 
-// Milliseconds for curl, at least 1 (0 would mean "no limit").
-long Millis(double seconds) { return std::max(1L, static_cast<long>(std::lround(seconds * 1000.0))); }
-
-}  // namespace
+void HttpClient::Fail(HttpRequest& request, std::string error, Logger& log) {
+    request.error = std::move(error);
+    request.done = true;
+    log.Info("net: GET " + net::LoggableUrl(request.url) + " failed: " + request.error);
+}
 
 std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, HttpBodyKind kind) {
     auto request = std::make_shared<HttpRequest>(url, kind);
     const std::string scheme = net::SchemeOf(url);
     if (scheme != "http" && scheme != "https") {
-        request->error = "not an http(s) address";
-        request->done = true;
-        log.Info("net: GET " + net::LoggableUrl(url) + " failed: " + request->error);
+        Fail(*request, "not an http(s) address", log);
         return request;
     }
-    auto t = std::make_unique<Transfer>();
-    t->request = request;
-    t->currentUrl = url;
-    t->limit = kind == HttpBodyKind::Image ? kImageBodyLimit : kDocumentBodyLimit;
-    t->secure = scheme == "https";
-    t->started = std::chrono::steady_clock::now();
-    t->easy = curl_easy_init();
-    CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t->secure ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.caBundle.empty()) {
-        // Only the given bundle: the system's store is not consulted as well.
-        curl_easy_setopt(e, CURLOPT_CAINFO, settings.caBundle.c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    // Made at the first request only: a run that requests nothing never loads the network.
+    // A failure is remembered, so it is one line however many requests follow.
+    if (!transport && transportError.empty()) {
+        std::string why;
+        transport = makeTransport(settings, log, why);
+        if (!transport) {
+            transportError = why.empty() ? std::string("no network transport") : why;
+            log.Info("net: no requests can be made: " + transportError);
+        }
     }
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->limit));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "racer");
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, t->secure ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(settings.connectTimeoutSeconds));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Millis(settings.timeoutSeconds));
-    curl_multi_add_handle(static_cast<CURLM*>(multi), e);
-    transfers.push_back(std::move(t));
-    // Starts name lookup and connection now rather than a frame later.
-    int running = 0;
-    curl_multi_perform(static_cast<CURLM*>(multi), &running);
+    if (!transport) {
+        Fail(*request, "request failed: " + transportError, log);
+        return request;
+    }
+    transport->Start(request);
     return request;
 }
 
 void HttpClient::Poll() {
-    if (transfers.empty()) return;
-    auto* m = static_cast<CURLM*>(multi);
-    int running = 0;
-    curl_multi_perform(m, &running);
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        Transfer* t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-        if (t) Finish(*t, static_cast<int>(msg->data.result));
-    }
-}
-
-void HttpClient::Finish(Transfer& t, int curlCode) {
-    auto* m = static_cast<CURLM*>(multi);
-    HttpRequest& r = *t.request;
-    const auto code = static_cast<CURLcode>(curlCode);
-    long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    r.status = status;
-
-    std::string error;
-    if (status >= 400) {
-        // Whatever happened to an error's body, the status is what went wrong.
-        error = "HTTP " + std::to_string(status);
-        r.errorBody = t.body.substr(0, std::min(t.body.size(), kErrorBodyLimit));
-    } else if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
-        error = "body larger than " + std::to_string(t.limit) + " bytes";
-    } else if (code != CURLE_OK) {
-        error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
-    } else if (IsRedirectStatus(status)) {
-        const char* location = nullptr;
-        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
-        const std::string next = location ? location : "";
-        const std::string scheme = net::SchemeOf(next);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
-        if (next.empty()) {
-            error = "HTTP " + std::to_string(status) + " without a usable Location";
-        } else if (t.redirects >= kMaxRedirects) {
-            error = "too many redirects (more than " + std::to_string(kMaxRedirects) + ")";
-        } else if (scheme != "http" && scheme != "https") {
-            error = "redirect to a scheme other than http(s) refused";
-        } else if (t.secure && scheme == "http") {
-            error = "redirect from https to http refused";
-        } else if (elapsed >= settings.timeoutSeconds) {
-            error = "Operation timed out after " + std::to_string(Millis(elapsed)) + " milliseconds (redirects)";
-        } else {
-            // The next hop: same handle, the time that is left, and no way back from https.
-            ++t.redirects;
-            t.currentUrl = next;
-            t.secure = t.secure || scheme == "https";
-            t.body.clear();
-            t.errorText[0] = '\0';
-            const double left = settings.timeoutSeconds - elapsed;
-            curl_multi_remove_handle(m, t.easy);
-            curl_easy_setopt(t.easy, CURLOPT_URL, t.currentUrl.c_str());
-            curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, t.secure ? "https" : "http,https");
-            curl_easy_setopt(t.easy, CURLOPT_REDIR_PROTOCOLS_STR, t.secure ? "https" : "http,https");
-            curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, Millis(left));
-            curl_easy_setopt(t.easy, CURLOPT_CONNECTTIMEOUT_MS, Millis(std::min(left, settings.connectTimeoutSeconds)));
-            curl_multi_add_handle(m, t.easy);
-            return;
-        }
-    } else if (status < 200 || status >= 300) {
-        error = "HTTP " + std::to_string(status);
-    }
-
-    if (error.empty()) {
-        if (r.kind == HttpBodyKind::Image) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(t.body.data());
-            std::string why;
-            if (auto image = DecodeImage({bytes, t.body.size()}, why))
-                r.image = std::move(*image);
-            else
-                error = why;
-        }
-    }
-    if (error.empty()) {
-        r.body = std::move(t.body);
-        log.Info("net: GET " + net::LoggableUrl(r.url) + ": HTTP " + std::to_string(status) + ", " +
-                 std::to_string(r.body.size()) + " bytes");
-    } else {
-        r.error = error;
-        log.Info("net: GET " + net::LoggableUrl(r.url) + " failed: " + error);
-    }
-    r.done = true;
-
-    curl_multi_remove_handle(m, t.easy);
-    curl_easy_cleanup(t.easy);
-    t.easy = nullptr;
-    const auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& p) { return p.get() == &t; });
-    if (it != transfers.end()) transfers.erase(it);
+    if (transport) transport->Poll();
 }
 
 }  // namespace racer

@@ -1,7 +1,9 @@
 #pragma once
 // HTTP(S) GET requests for the game, on libcurl's multi interface driven from the main thread:
 // Poll() moves every transfer on without blocking and completes the finished ones, so a request
-// is only ever touched on the main thread and nothing needs a lock. A timed routine waits on a
+// is only ever touched on the main thread and nothing needs a lock. The transfers go through an
+// HttpTransport (platform/net/HttpTransport.h) made at the first request, so a run that makes
+// none never loads libcurl. A timed routine waits on a
 // request like on any engine operation:
 //
 //   auto request = Engine().Http()->GetText(url);       // null Http(): no network in this run
@@ -29,6 +31,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Routine.h"
+#include "platform/net/HttpTransport.h"
 #include "platform/net/ImageDecoder.h"
 
 namespace racer {
@@ -89,6 +92,7 @@ public:
 
 private:
     friend class HttpClient;
+    friend class CurlTransport;
     std::string url;
     HttpBodyKind kind;
     bool done = false;
@@ -101,8 +105,10 @@ private:
 
 class HttpClient final : public FrameService {
 public:
-    /// Asserts that both time limits are above 0 and finite.
-    HttpClient(HttpSettings settings, Logger& log);
+    /// Asserts that both time limits are above 0 and finite. `transport` makes the transport at
+    /// the first request (the program passes its module's; a maker that fails makes every
+    /// request fail at once, after one log line saying why).
+    HttpClient(HttpSettings settings, Logger& log, HttpTransportMaker transport = MakeCurlTransport);
     /// Requests still in flight end at once with the error "cancelled"; an engine it is attached
     /// to forgets it.
     ~HttpClient() override;
@@ -125,19 +131,19 @@ public:
     void Poll();
     void PollFrame() override { Poll(); }
     /// True while any request is under way (started and not yet done).
-    bool InFlight() const { return !transfers.empty(); }
+    bool InFlight() const;
     const HttpSettings& Settings() const { return settings; }
 
 private:
-    struct Transfer;
     std::shared_ptr<HttpRequest> Start(const std::string& url, HttpBodyKind kind);
-    void Finish(Transfer& transfer, int curlCode);
+    static void Fail(HttpRequest& request, std::string error, Logger& log);
 
     HttpSettings settings;
     Logger& log;
     Engine* attached = nullptr;
-    void* multi = nullptr;  // CURLM*, kept out of this header
-    std::vector<std::unique_ptr<Transfer>> transfers;
+    HttpTransportMaker makeTransport;
+    std::unique_ptr<HttpTransport> transport;  // made at the first request
+    std::string transportError;                // why there is none, once making it failed
 };
 
 }  // namespace racer

@@ -57,6 +57,25 @@ TEST(ClipLibrary, EveryClipIsAudibleBoundedAndOfItsLength) {
     EXPECT_EQ(Library().Find("NoSuchClip"), nullptr);
 }
 
+// A run without sound keeps time by the clips' lengths alone: they must be the synthesised
+// clips' to the frame, or a source would end (or loop) at another moment than in a window.
+TEST(ClipLibrary, LengthsOnlyMatchTheSynthesisedClipsExactly) {
+    const ClipLibrary lengths(ClipContent::LengthsOnly);
+    ASSERT_EQ(lengths.Clips().size(), Library().Clips().size());
+    for (std::size_t i = 0; i < lengths.Clips().size(); ++i) {
+        const AudioClip& made = Library().Clips()[i];
+        const AudioClip& known = lengths.Clips()[i];
+        SCOPED_TRACE(made.name);
+        EXPECT_EQ(known.name, made.name);
+        EXPECT_EQ(known.sampleRate, made.sampleRate);
+        EXPECT_EQ(known.loopable, made.loopable);
+        EXPECT_TRUE(known.samples.empty());
+        EXPECT_EQ(known.Frames(), made.samples.size());
+        EXPECT_EQ(known.Duration(), made.Duration());
+        EXPECT_EQ(lengths.Find(made.name), &known);
+    }
+}
+
 // A loop must join without a click: the step from its last sample back to its first is no
 // larger than the steps the clip takes inside itself. One-shots must start and end near silence.
 TEST(ClipLibrary, LoopsJoinSeamlesslyAndOneShotsEndSilently) {
