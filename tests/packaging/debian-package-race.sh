@@ -20,12 +20,12 @@ dpkg-deb --field "$deb" Package Version Architecture Section Maintainer Depends 
 grep -q '^Package: racer$' "$work/fields" || fail "package name"
 grep -q '^Section: games$' "$work/fields" || fail "section"
 depends="$(sed -n 's/^Depends: //p' "$work/fields")"
-for needed in fonts-dejavu-core libsdl2 libsqlite3 libepoxy libbullet libc6; do
+for needed in fonts-dejavu-core libsdl2 libsqlite3 libepoxy libbullet libcurl libc6; do
     [[ "$depends" == *"$needed"* ]] || { cat "$work/fields"; fail "Depends lacks $needed"; }
 done
 dpkg-deb --contents "$deb" >"$work/contents"
 for f in ./usr/bin/racer ./usr/share/racer/data/build.json ./usr/share/applications/racer.desktop \
-         ./usr/share/icons/hicolor/128x128/apps/racer.png; do
+         ./usr/share/icons/hicolor/128x128/apps/racer.png ./usr/lib/racer/racer-window.so ./usr/lib/racer/racer-net.so; do
     grep -q " $f\$" "$work/contents" || fail "the package has no $f"
 done
 

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 mv "$work/prefix" "$work/moved"
 root="$work/moved"
-for f in bin/racer share/racer/data/build.json share/applications/racer.desktop \
+for f in bin/racer lib/racer/racer-window.so lib/racer/racer-net.so share/racer/data/build.json share/applications/racer.desktop \
          share/icons/hicolor/48x48/apps/racer.png share/icons/hicolor/256x256/apps/racer.png; do
     [ -f "$root/$f" ] || fail "the install has no $f"
 done
@@ -28,6 +28,28 @@ status=0
 "$root/bin/racer" --headless --scene Race --autopilot --state-dir "$work/state" >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || { tail -5 "$work/err"; fail "the moved install's race exited $status"; }
 grep -q '^position: [1-6]$' "$work/out" || { cat "$work/out"; fail "no position in the race summary"; }
+
+# A headless race loads neither the window's libraries nor the network's (the dynamic loader
+# names every library it starts, the ones opened later included).
+LD_DEBUG=libs "$root/bin/racer" --headless --scene Race --autopilot --frames 30 --state-dir "$work/state" \
+    >/dev/null 2>"$work/libs" || fail "the short race for the library list failed"
+grep 'calling init:' "$work/libs" | grep -E 'racer-window|racer-net|SDL2|libGL|epoxy|curl|X11|wayland|pulse' \
+    && fail "a headless race loaded window or network libraries"
+
+# Without its modules the program still races headless; a window run says why it cannot open
+# in one line and exits 1; a request fails (one line) and the run goes on to the menu.
+mkdir "$work/modules"
+mv "$root"/lib/racer/*.so "$work/modules/"
+status=0
+"$root/bin/racer" --scene Race --frames 3 --state-dir "$work/state" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] && grep -q "racer: cannot open a window: the window front end did not load (racer-window.so not found" "$work/err" \
+    || { cat "$work/err"; fail "a window run without its module exited $status"; }
+status=0
+"$root/bin/racer" --headless --max-seconds 3 --state-dir "$work/state" --setting remoteConfigUrl=http://127.0.0.1:9/config.json \
+    >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] && [ "$(grep -c 'net: no requests can be made: racer-net.so not found' "$work/err")" -eq 1 ] \
+    && grep -q 'scene MainMenu' "$work/err" || { cat "$work/err"; fail "a request without the network module exited $status"; }
+mv "$work/modules/"*.so "$root/lib/racer/"
 
 # --data-dir overrides the data beside the program.
 status=0

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -283,6 +284,39 @@ TEST_F(HttpClientTest, OnlyHttpAddressesAreAskedForAndUnfinishedRequestsEndWithT
     }
     EXPECT_TRUE(stalled->IsDone());
     EXPECT_EQ(stalled->Error(), "cancelled");
+}
+
+// The program's transport is a module that may be missing from a broken install: the client
+// makes it only when a request needs it, and without it every request fails at once, with one
+// line saying why rather than one per request, and nothing waits on it.
+int transportsAskedFor = 0;
+std::unique_ptr<HttpTransport> NoTransport(const HttpSettings&, Logger&, std::string& error) {
+    ++transportsAskedFor;
+    error = "racer-net.so not found";
+    return nullptr;
+}
+
+TEST_F(HttpClientTest, WithoutATransportEveryRequestFailsAtOnceAfterOneLine) {
+    transportsAskedFor = 0;
+    HttpClient http(peer.Trusting(), log, NoTransport);
+    http.Poll();
+    EXPECT_EQ(transportsAskedFor, 0) << "made before any request";
+    auto text = http.GetText(peer.Url("/config.json"));
+    auto image = http.GetImage(peer.Url("/banner.png"));
+    EXPECT_EQ(transportsAskedFor, 1);
+    for (const auto& r : {text, image}) {
+        EXPECT_TRUE(r->IsDone());
+        EXPECT_FALSE(r->Succeeded());
+        EXPECT_EQ(r->Error(), "request failed: racer-net.so not found");
+        EXPECT_EQ(r->Status(), 0);
+    }
+    EXPECT_FALSE(http.InFlight());
+    http.Poll();
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("net: no requests can be made") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(log.Contains("net: GET " + peer.Url("/banner.png") + " failed: request failed"));
 }
 
 TEST_F(HttpClientTest, SettingsGiveTheClientItsTrustAndLimits) {
