@@ -9,7 +9,7 @@
 //
 // The modules use the game and the engine from the executable, which exports them. The program
 // finds its modules from its own location, as it finds its data (app/DataFolder.h): the
-// installed modules folder (…/bin/racer → …/lib/…/racer), then the program's own folder (the
+// installed modules folder (…/bin/racer → …/lib/racer), then the program's own folder (the
 // build tree). A module is opened once and kept for the rest of the process.
 #include <filesystem>
 #include <string>
