@@ -34,8 +34,20 @@ void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
 }
 
 void DynamicsWorld::updateAabbs() {
-    for (int i = 0; i < rigidBodies.size(); ++i)
-        if (rigidBodies[i]->isActive()) updateSingleAabb(rigidBodies[i]);
+    // With continuous collision on, Bullet grows a moving body's bounds by its box at its
+    // interpolation pose. Here that pose is always the pose now (integration and teleports set
+    // both, and predictUnconstraintMotion below does not predict it), so for a body without a
+    // motion threshold the growth is the same box again, merged into itself: a second bounds
+    // pass over its compound for nothing. Bodies with a threshold keep Bullet's way.
+    btDispatcherInfo& info = getDispatchInfo();
+    const bool continuous = info.m_useContinuous;
+    for (int i = 0; i < rigidBodies.size(); ++i) {
+        btRigidBody* body = rigidBodies[i];
+        if (!body->isActive()) continue;
+        info.m_useContinuous = continuous && body->getCcdSquareMotionThreshold() != btScalar(0);
+        updateSingleAabb(body);
+    }
+    info.m_useContinuous = continuous;
 }
 
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
@@ -53,6 +65,20 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (!body->isStaticOrKinematicObject()) body->applyDamping(timeStep);
     }
+}
+
+void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+    // Bullet's own predicts each body's end-of-step pose only to compare its motion with the
+    // body's continuous-collision threshold; with no threshold set, the prediction is thrown
+    // away unread and all that is left is the hit fraction it resets.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0)) {
+            btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+            return;
+        }
+    }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(btScalar(1));
 }
 
 void DynamicsWorld::calculateSimulationIslands() {

@@ -12,7 +12,9 @@
 //   - islands: none; the solver takes every dynamic body and every contact manifold that needs
 //     a response as one group, as Bullet does with islands switched off;
 //   - no predicted end-of-step poses before collision detection: only continuous collision and
-//     motion states read them, and neither is used (integration predicts the pose again).
+//     motion states read them, and neither is used (integration predicts the pose again);
+//   - no swept bounds and no predictive contacts for bodies without a continuous-collision
+//     motion threshold (none has one): Bullet's would be the same box and an unread pose.
 // Deactivation is never used (every body is DISABLE_DEACTIVATION), nor are joints; joints added
 // anyway are solved in the same group.
 #include <btBulletDynamicsCommon.h>
@@ -41,6 +43,7 @@ protected:
     void saveKinematicState(btScalar timeStep) override;
     void calculateSimulationIslands() override;
     void predictUnconstraintMotion(btScalar timeStep) override;
+    void createPredictiveContacts(btScalar timeStep) override;
 
 private:
     void Track(btRigidBody* body);
