@@ -52,6 +52,27 @@ bool SegmentCrossesTriangle(const btVector3& p, const btVector3& q, const btVect
     return (b - a).cross(x - a).dot(n) >= 0 && (c - b).cross(x - b).dot(n) >= 0 && (a - c).cross(x - c).dot(n) >= 0;
 }
 
+// Whether the box's centre line along the box axis nearest the triangle's normal pierces the
+// triangle inside the box. Then box and triangle share that point, and BoxTriangleOverlap, which
+// accepts every pair closer than its slop, says so too: the rounding of either test (under a
+// millimetre at a circuit's coordinates) is far below the slop, so the two cannot disagree.
+// Cheap next to the thirteen axes, and it settles the common case, a car's body cutting through
+// a wide sheet of a circuit's volume.
+bool CentreLinePierces(const btTransform& box, const btVector3& h, const btVector3& w0, const btVector3& w1,
+                       const btVector3& w2) {
+    const btMatrix3x3 toBox = box.getBasis().transpose();
+    const btVector3 a = toBox * (w0 - box.getOrigin()), b = toBox * (w1 - box.getOrigin()),
+                    c = toBox * (w2 - box.getOrigin());
+    const btVector3 n = (b - a).cross(c - a);
+    const int k = n.closestAxis();  // the largest |component|
+    if (!(std::fabs(n[k]) > btScalar(0))) return false;  // degenerate triangle
+    const btScalar t = n.dot(a) / n[k];
+    if (!(std::fabs(t) <= h[k])) return false;
+    btVector3 q(0, 0, 0);
+    q[k] = t;
+    return (b - a).cross(q - a).dot(n) >= 0 && (c - b).cross(q - b).dot(n) >= 0 && (a - c).cross(q - c).dot(n) >= 0;
+}
+
 bool IsIdentity(const btTransform& t) {
     const btMatrix3x3& b = t.getBasis();
     return b[0] == btVector3(1, 0, 0) && b[1] == btVector3(0, 1, 0) && b[2] == btVector3(0, 0, 1) &&
@@ -95,7 +116,26 @@ bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, in
         return SegmentTriangleDistance2(local.end0, local.end1, t.v0, t.v1, t.v2) <= reach * reach;
     };
     const TriangleGrid& grid = *m.mesh;
-    if (witness && *witness >= 0 && *witness < grid.TriangleCount() && overlaps(grid.At(*witness))) return true;
+    auto inBounds = [&](const TriangleGrid::Triangle& t) {
+        return !((t.low.x() > high.x()) | (t.high.x() < low.x()) | (t.low.y() > high.y()) | (t.high.y() < low.y()) |
+                 (t.low.z() > high.z()) | (t.high.z() < low.z()));
+    };
+    if (witness && *witness >= 0 && *witness < grid.TriangleCount()) {
+        if (local.kind == OverlapShape::Kind::Box) {
+            // Last step's triangle and its neighbours in the mesh (a ribbon's triangles come in
+            // order along it) by the cheap test first: the box usually moved on over one of them.
+            for (const int step : {0, 1, -1, 2, -2}) {
+                const int i = *witness + step;
+                if (i < 0 || i >= grid.TriangleCount()) continue;
+                const TriangleGrid::Triangle& t = grid.At(i);
+                if (inBounds(t) && CentreLinePierces(local.pose, local.halfExtents, t.v0, t.v1, t.v2)) {
+                    *witness = i;
+                    return true;
+                }
+            }
+        }
+        if (overlaps(grid.At(*witness))) return true;
+    }
     const TriangleGrid::Triangle* found = nullptr;
     grid.ForEachInBox(low, high, [&](const TriangleGrid::Triangle& t) {
         if (!overlaps(t)) return false;

@@ -271,5 +271,62 @@ TEST(TriangleGrid, BoxQueriesListEveryTriangleTheBoxMeets) {
     EXPECT_GT(none, 800);
 }
 
+// A car's body driven round a circuit's sheet, its triangle of last step handed on as the next
+// step's hint (as the world's trigger pairs do), must get the answer of every triangle tested on
+// its own: cutting the sheet, tilted, rolled, bouncing off it and back (so that a hint is at hand
+// when the box has just left it) and hovering just inside or outside the slop, where only the
+// full test may decide.
+TEST(ShapeOverlap, BoxDrivenAlongASheetWithLastStepsTriangleAsHintMeetsItExactlyWhenATriangleDoes) {
+    Ring ring;
+    TriangleGrid grid(ring.vertices.data(), ring.VertexCount(), ring.indices.data(), ring.TriangleCount());
+    const OverlapShape mesh = OverlapShape::Mesh(Identity(), grid);
+    const btVector3 h(0.9f, 0.3f, 2.2f);
+    struct Lap {
+        btScalar height;  // m of the box's centre over the sheet
+        btScalar bounce;  // m up and down about that height, every 40 steps
+        btScalar roll;    // rad about the direction of travel
+        btScalar radius;  // m from the ring's centre (the sheet spans 40 to 52)
+        int least, most;  // steps of the 900 that must meet the sheet
+    };
+    const Lap laps[] = {
+        {0.0f, 0.0f, 0.0f, 46.0f, 900, 900},                  // cutting it, level
+        {0.1f, 0.0f, 0.35f, 44.0f, 900, 900},                 // cutting it, rolled
+        {0.3f, 0.2f, 0.0f, 46.0f, 300, 600},                  // bouncing off its top and back
+        {-0.3f, 0.2f, 0.2f, 48.0f, 300, 850},                 // the same from below, rolled
+        {0.3f + 0.5f * kSlop, 0.0f, 0.0f, 46.0f, 900, 900},   // hovering within the slop
+        {0.3f + 3.0f * kSlop, 0.0f, 0.0f, 46.0f, 0, 0},       // hovering clear of it
+        {0.0f, 0.0f, 0.2f, 51.5f, 900, 900},                  // half over the outer edge
+        {0.0f, 0.0f, 0.0f, 53.2f, 0, 0},                      // just off the outer edge
+    };
+    for (const Lap& lap : laps) {
+        int witness = -1, meeting = 0;
+        for (int step = 0; step < 900; ++step) {
+            const btScalar a = 6.2831853f * step / 900;
+            // The sheet's height and slope where the box is: y = 0.5 sin(3a).
+            const btScalar y = 0.5f * std::sin(3 * a), slope = 1.5f * std::cos(3 * a) / lap.radius;
+            const btScalar up = lap.height + lap.bounce * std::sin(6.2831853f * step / 40);
+            // Local z (the box's long axis) along the direction of travel, round the ring.
+            btQuaternion heading(btVector3(0, 1, 0), a + 1.5707963f), pitch(btVector3(1, 0, 0), -std::atan(slope)),
+                roll(btVector3(0, 0, 1), lap.roll);
+            const btTransform box(heading * pitch * roll,
+                                  btVector3(lap.radius * std::sin(a), y + up, lap.radius * std::cos(a)));
+            bool any = false;
+            for (int t = 0; t < ring.TriangleCount() && !any; ++t)
+                any = BoxTriangleOverlap(box, h, ring.Corner(t, 0), ring.Corner(t, 1), ring.Corner(t, 2), kSlop);
+            ASSERT_EQ(ShapesOverlap(OverlapShape::Box(box, h), mesh, kSlop, &witness), any)
+                << "height " << lap.height << " radius " << lap.radius << " step " << step;
+            if (any) {
+                ASSERT_GE(witness, 0);
+                const TriangleGrid::Triangle& t = grid.At(witness);
+                EXPECT_TRUE(BoxTriangleOverlap(box, h, t.v0, t.v1, t.v2, kSlop));
+            }
+            meeting += any;
+        }
+        // Each lap is what its comment says, so that each case is really met.
+        EXPECT_GE(meeting, lap.least) << "height " << lap.height << " radius " << lap.radius;
+        EXPECT_LE(meeting, lap.most) << "height " << lap.height << " radius " << lap.radius;
+    }
+}
+
 }  // namespace
 }  // namespace racer
