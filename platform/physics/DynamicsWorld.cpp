@@ -61,9 +61,14 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     // Bullet's own also stores each body's predicted pose as its interpolation pose, which only
     // continuous collision (no body has a motion threshold) and motion states (none) read; the
     // bounds then stay those of the pose now, where the contacts are found.
+    // Drag is the world's own (PhysicsWorld::Step): Bullet's damping stays 0, and then its
+    // damping multiplies each velocity by pow(1 - 0, dt), exactly 1 (its extra damping is off
+    // in every body's construction info, and Bullet has no setter for it).
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (!body->isStaticOrKinematicObject()) body->applyDamping(timeStep);
+        if (body->isStaticOrKinematicObject()) continue;
+        if (body->getLinearDamping() != btScalar(0) || body->getAngularDamping() != btScalar(0))
+            body->applyDamping(timeStep);
     }
 }
 
