@@ -3,6 +3,7 @@
 // drag and angular drag have the game-engine meaning: each step the velocity is multiplied by
 // max(0, 1 - drag * dt). Bodies never sleep, so a car at rest still answers to forces and wheels.
 // Made and destroyed by PhysicsWorld; the world owns it.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,10 @@ private:
     int groundedWheels = 0;  // per step, set by the wheel pass
     glm::vec3 predictedVelocity{0.0f};
     glm::vec3 predictedAngularVelocity{0.0f};
+    // The sine and cosine of the last steer angle one of its wheels worked out (by its bits, so
+    // -0 and 0 stay apart): a car's front wheels steer alike, and the second one takes them here.
+    std::uint32_t steerBits = 0;  // of 0.0f
+    double steerSin = 0.0, steerCos = 1.0;
 };
 
 }  // namespace racer

@@ -1,7 +1,9 @@
 #include "platform/physics/WorldWheel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
@@ -165,9 +167,18 @@ void WorldWheel::ApplyForces(float dtf) {
     btRigidBody& rb = *body->body;
     const btMatrix3x3& basis = rb.getWorldTransform().getBasis();
     if (steerAngle != trigSteer) {  // the angle changes seldom: its sine and cosine are kept
-        const double steer = double(steerAngle) * (kTwoPi / 360.0);
-        steerSin = std::sin(steer);
-        steerCos = std::cos(steer);
+        const auto bits = std::bit_cast<std::uint32_t>(steerAngle);
+        if (bits == body->steerBits) {
+            steerSin = body->steerSin;
+            steerCos = body->steerCos;
+        } else {
+            const double steer = double(steerAngle) * (kTwoPi / 360.0);
+            steerSin = std::sin(steer);
+            steerCos = std::cos(steer);
+            body->steerBits = bits;
+            body->steerSin = steerSin;
+            body->steerCos = steerCos;
+        }
         trigSteer = steerAngle;
     }
     const btVector3 heading = basis * btVector3(btScalar(steerSin), 0, btScalar(steerCos));
