@@ -146,13 +146,10 @@ bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, in
     return found != nullptr;
 }
 
-// Whether box a lies wholly inside box b (then they overlap).
-bool BoxInsideBox(const btTransform& a, const btVector3& ha, const btTransform& b, const btVector3& hb) {
-    const btMatrix3x3 toB = b.getBasis().transpose();
-    const btVector3 centre = toB * (a.getOrigin() - b.getOrigin());
-    const btVector3 reach = BoxReach(toB * a.getBasis(), ha);
-    return std::fabs(centre.x()) + reach.x() <= hb.x() && std::fabs(centre.y()) + reach.y() <= hb.y() &&
-           std::fabs(centre.z()) + reach.z() <= hb.z();
+// Whether the point lies inside box b (then anything holding it overlaps b).
+bool CentreInsideBox(const btVector3& point, const btTransform& b, const btVector3& hb) {
+    const btVector3 centre = b.getBasis().transpose() * (point - b.getOrigin());
+    return std::fabs(centre.x()) <= hb.x() && std::fabs(centre.y()) <= hb.y() && std::fabs(centre.z()) <= hb.z();
 }
 
 bool BoundsOverlap(const OverlapShape& a, const OverlapShape& b) {
@@ -222,9 +219,12 @@ bool ShapesOverlap(const OverlapShape& a, const OverlapShape& b, btScalar slop, 
     grown.high += btVector3(slop, slop, slop);
     if (!BoundsOverlap(grown, b)) return false;
     if (a.kind == Kind::Box && b.kind == Kind::Box) {
-        // A car well inside a long volume is the common case: containment settles it cheaply.
-        if (BoxInsideBox(a.pose, a.halfExtents, b.pose, b.halfExtents) ||
-            BoxInsideBox(b.pose, b.halfExtents, a.pose, a.halfExtents))
+        // A car inside a long volume, or astride the border of two, is the common case: one box's
+        // centre inside the other settles it cheaply (a shared point, which the separating axes,
+        // accepting all closer than the slop, would accept too; a box inside the other has its
+        // centre there as well).
+        if (CentreInsideBox(a.pose.getOrigin(), b.pose, b.halfExtents) ||
+            CentreInsideBox(b.pose.getOrigin(), a.pose, a.halfExtents))
             return true;
         return BoxBoxOverlap(a.pose, a.halfExtents, b.pose, b.halfExtents, slop);
     }

@@ -69,9 +69,11 @@ TEST(ShapeOverlap, BoxesMeetWhereTheirDistanceSaysTheyDo) {
         const btTransform ta = r.Pose(0.5f), tb = r.Pose(3.0f);
         const DistanceBounds d = Bound(Convex::Box(ta, ha), Convex::Box(tb, hb));
         tally.Check(BoxBoxOverlap(ta, ha, tb, hb, kSlop), d, i);
-        // The general entry agrees, either way round (it may take the containment shortcut).
+        // The general entry agrees, either way round, and with the separating axes exactly: its
+        // shortcut (one centre inside the other box) must never change an answer.
         const bool general = ShapesOverlap(OverlapShape::Box(ta, ha), OverlapShape::Box(tb, hb), kSlop);
         EXPECT_EQ(general, ShapesOverlap(OverlapShape::Box(tb, hb), OverlapShape::Box(ta, ha), kSlop)) << i;
+        EXPECT_EQ(general, BoxBoxOverlap(ta, ha, tb, hb, kSlop)) << i;
         tally.Check(general, d, i);
     }
     EXPECT_GT(tally.in, 2400);
