@@ -82,13 +82,16 @@ bool IsIdentity(const btTransform& t) {
 bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, int* witness) {
     // Everything in the mesh's own frame, where its grid and triangles are (a circuit's meshes
     // are usually made in world space: then the shape is already there).
-    OverlapShape local = s;
-    if (!IsIdentity(m.pose)) {
+    OverlapShape moved;
+    const bool inMeshFrame = IsIdentity(m.pose);
+    if (!inMeshFrame) {
         const btTransform toMesh = m.pose.inverse();
-        local.pose = toMesh * s.pose;
-        local.end0 = toMesh * s.end0;
-        local.end1 = toMesh * s.end1;
+        moved = s;
+        moved.pose = toMesh * s.pose;
+        moved.end0 = toMesh * s.end0;
+        moved.end1 = toMesh * s.end1;
     }
+    const OverlapShape& local = inMeshFrame ? s : moved;
     // The shape's bounds there, grown by the slop.
     btVector3 low, high;
     if (local.kind == OverlapShape::Kind::Box) {
