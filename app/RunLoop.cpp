@@ -103,7 +103,10 @@ public:
     float TimeLimit() const override {
         return options.maxSeconds.value_or(options.frames ? 1e30f : kDefaultHeadlessSeconds);
     }
-    void Attach(Engine&) override { library = clips.get(); }
+    void Attach(Engine& engine) override {
+        engine.SetDraws(false);  // no picture: cameras, effects and the HUD's texts may idle
+        library = clips.get();
+    }
     void SceneChanged(Scene&) override {}
     bool KeepRunning() const override { return true; }
     void BeforeFrame(Engine&) override { frameStart = std::chrono::steady_clock::now(); }

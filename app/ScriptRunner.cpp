@@ -195,7 +195,7 @@ void ScriptRunner::Step(Engine& engine) {
             SceneObject* o = scene ? scene->FindObject(c.text) : nullptr;
             std::string shown;
             if (!o) shown = "(no object)";
-            else if (const Label* l = o->GetComponent<Label>()) shown = "\"" + l->text + "\"";
+            else if (const Label* l = o->GetComponent<Label>()) shown = "\"" + l->Text() + "\"";
             else if (const Button* b = o->GetComponent<Button>()) shown = "button \"" + b->text + "\"" + (b->IsInteractable() ? "" : " (not taking input)");
             else if (const Toggle* t = o->GetComponent<Toggle>()) shown = std::string("toggle ") + (t->isOn ? "on" : "off");
             else shown = "(no label, button or toggle)";

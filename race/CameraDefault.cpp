@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/DrawnPose.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/InputAxes.h"
@@ -43,7 +44,8 @@ void CameraDefault::Reset() {
 }
 
 void CameraDefault::OnLateFrame() {
-    if (!TargetLookAt) return;
+    // Drawing-only state: with nothing drawing the orbit (and the pointer input it reads) rests.
+    if (!TargetLookAt || !Engine().Draws()) return;
     HandlePlayerInput();
     CalculateDesiredPosition();
     UpdatePosition();

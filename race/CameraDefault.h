@@ -2,7 +2,8 @@
 // The orbit camera: circles `TargetLookAt` at a distance the player changes with the scroll
 // axis, turns around it while the primary pointer button is held and the pointer moves, and
 // glides to each new position with critically damped smoothing. It runs in the late frame
-// step and uses the scaled frame time, so it stops while the game is paused.
+// step and uses the scaled frame time, so it stops while the game is paused, and rests while
+// the engine draws nothing (headless).
 //
 // Inputs: the axes "Mouse X", "Mouse Y" (pointer movement since the last frame),
 // "Mouse ScrollWheel" (scroll since the last frame) and the primary pointer button

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -111,6 +112,39 @@ void OnScreenDisplay::OnFrame() {
     }
 
     if (raceStarted) ShowSpeed();
+    if (Engine().Draws()) {
+        labelsStale = false;
+        WriteFrameLabels();
+        return;
+    }
+    // Nothing draws: the texts are made when something reads them (a script's print), from
+    // the state they would have been made from now.
+    if (!writingOnRead) LinkFrameLabels(true);
+    labelsStale = true;
+}
+
+void OnScreenDisplay::OnBecameInactive() {
+    if (!writingOnRead) return;
+    WriteLabels();  // left with the texts they would show now
+    LinkFrameLabels(false);
+}
+
+void OnScreenDisplay::WriteLabels() {
+    if (!labelsStale) return;
+    labelsStale = false;
+    WriteFrameLabels();
+}
+
+void OnScreenDisplay::LinkFrameLabels(bool link) {
+    writingOnRead = link;
+    for (Label* label : {speedText, lapDisplay, positionText, raceTimeText, lapTimeText}) {
+        if (!label) continue;
+        if (link) label->SetWriter(this);
+        else if (label->Writer() == this) label->SetWriter(nullptr);
+    }
+}
+
+void OnScreenDisplay::WriteFrameLabels() {
     text.clear();
     AppendInt(text, std::lround(currentSpeed));
     SetLabelText(speedText, text);

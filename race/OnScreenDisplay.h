@@ -6,12 +6,14 @@
 // GameController, and offers the display operations they call.
 //
 // Labels refreshed every frame are built into reused buffers and written only when their text
-// changes, so a running race allocates nothing here.
+// changes, so a running race allocates nothing here. While the engine draws nothing (headless)
+// those labels are written only when read (Label::Text), from the state of that moment.
 #include <string>
 #include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
+#include "platform/ui/Widgets.h"
 
 namespace racer {
 
@@ -26,7 +28,7 @@ class Label;
 class RaceController;
 class WidgetGroup;
 
-class OnScreenDisplay final : public Component {
+class OnScreenDisplay final : public Component, public LabelWriter {
 public:
     static constexpr float kSpeedFactor = 3.6f * 2.5f;  ///< displayed speed per m/s (km/h, scaled up for show)
 
@@ -66,6 +68,10 @@ public:
     void OnStart() override;
     /// Countdown, speedometer, lap and position counters and clocks, every rendered frame.
     void OnFrame() override;
+    void OnBecameInactive() override;
+    /// The speedometer, lap and position counters and clocks, if a frame has passed since they
+    /// were last written (they are read while nothing draws).
+    void WriteLabels() override;
 
     /// Plays a clip once on soundsPlayer, then holds soundPlaying for 1 s of scaled time.
     Routine PlaySound(std::string_view clip);
@@ -85,11 +91,15 @@ public:
 
 private:
     void UpdateLapDisplay();
+    void WriteFrameLabels();
+    void LinkFrameLabels(bool link);  // makes this the writer of the per-frame labels, or not
     void ShowSpeed();
     void JoinRaceTime();  // race time strings -> text
 
     CarController* carController = nullptr;  // on theCar, found at start
     std::string text;                        // reused buffer for per-frame labels
+    bool writingOnRead = false;              // this is the writer of the per-frame labels
+    bool labelsStale = false;                // a frame has passed since they were written
 };
 
 }  // namespace racer

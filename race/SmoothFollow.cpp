@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/DrawnPose.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
@@ -41,6 +42,8 @@ float LerpAngle(float a, float b, float t) {
 void SmoothFollow::OnStart() { target = Scene().FindWithTag(kTargetTag); }
 
 void SmoothFollow::OnLateFrame() {
+    // The camera is drawing-only state: with nothing drawing it may rest where it is.
+    if (!Engine().Draws()) return;
     if (!target) target = Scene().FindWithTag(kTargetTag);
     if (!target) return;
 

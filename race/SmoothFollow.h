@@ -6,7 +6,8 @@
 // the last two fixed steps, platform/core/DrawnPose.h) so that the car sits still in the
 // picture; it uses the scaled frame time, so it holds still while the game is paused.
 //
-// When no object is tagged "Target" the camera stays where it is until one appears.
+// When no object is tagged "Target" the camera stays where it is until one appears; while the
+// engine draws nothing (headless) it stays where it is too.
 #include "platform/core/Component.h"
 
 namespace racer {

@@ -165,6 +165,12 @@ public:
 
     /// Called after the late-frame hooks, where the window draws; empty when headless.
     void SetFrameRenderer(std::function<void(Scene&)> renderer) { frameRenderer = std::move(renderer); }
+    /// Whether anything shows the frames: true until the front end says otherwise (a headless
+    /// run does, at once). While false, components may skip work that only a picture shows
+    /// (camera smoothing, tyre smoke and skid marks, HUD formatting), never work the game state
+    /// or a reader of it depends on; drawing-only state may be stale when it turns true again.
+    bool Draws() const { return draws; }
+    void SetDraws(bool value) { draws = value; }
 
     /// Runs one frame of the given real duration:
     ///   1. the clocks advance (frame count, real and game time);
@@ -220,6 +226,7 @@ private:
     std::vector<SceneListener> sceneListeners;
     int nextListenerId = 1;
     std::function<void(Scene&)> frameRenderer;
+    bool draws = true;
     MainThreadQueue mainThread;
     std::vector<FrameService*> services;  // null where one was removed during a poll
     bool pollingServices = false;

@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/effects/WheelEffectsPool.h"
@@ -41,6 +42,9 @@ bool WheelEffects::ContactPoint(Vec3& point, Vec3& normal) const {
 }
 
 void WheelEffects::EmitTyreSmoke() {
+    // Puffs and marks are only ever drawn: with nothing drawing, neither they nor the contact
+    // query that places them are worth a step's time.
+    if (!Engine().Draws()) return;
     if (!pool) pool = &Scene().System<WheelEffectsPool>();
     Vec3 point, normal;
     const bool grounded = ContactPoint(point, normal);

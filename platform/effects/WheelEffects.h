@@ -26,7 +26,8 @@ public:
     void OnFirstInit() override;
 
     /// Puts the smoke emitter at the wheel's contact point, emits one puff there and starts a
-    /// skid trail if none is running (or extends the running one).
+    /// skid trail if none is running (or extends the running one). Does nothing while the
+    /// engine draws nothing.
     void EmitTyreSmoke();
     /// Starts the skid sound.
     void PlayAudio();

@@ -37,7 +37,9 @@ void WheelEffectsPool::AddSkidSegment(const Vec3& from, const Vec3& to, const Ve
     skidWindow = std::min(skidWindow + 1, kMaxSkidSegments);
 }
 
-void WheelEffectsPool::Frame() { Advance(scene->Engine().Time().FrameDelta()); }
+void WheelEffectsPool::Frame() {
+    if (scene->Engine().Draws()) Advance(scene->Engine().Time().FrameDelta());
+}
 
 void WheelEffectsPool::Advance(float seconds) {
     if (!(seconds > 0.0f)) return;

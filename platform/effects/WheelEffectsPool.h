@@ -2,7 +2,8 @@
 // The scene's tyre smoke particles and skid-mark segments, in fixed-size rings so emitting never
 // allocates: when a ring is full the oldest entry is reused. The renderer draws what is alive,
 // through its EffectParticleSource (effects sits above render, so render knows nothing of this
-// pool); headless runs keep the same state, so tests and benchmarks see what a player would.
+// pool). While the engine draws nothing (headless) the wheels emit nothing and the pool stands
+// still: its state is drawing-only.
 #include <array>
 #include <cstdint>
 
@@ -24,7 +25,8 @@ public:
     /// Lays a skid segment (reuses the oldest when the ring is full).
     void AddSkidSegment(const Vec3& from, const Vec3& to, const Vec3& normal, float width, float lifetime);
 
-    /// Ages and moves the particles and marks by the frame's game time (frozen while paused).
+    /// Ages and moves the particles and marks by the frame's game time (frozen while paused,
+    /// and while the engine draws nothing).
     void Frame() override;
     /// The same, by an explicit number of game seconds (tests, benchmarks).
     void Advance(float seconds);

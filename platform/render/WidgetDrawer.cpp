@@ -95,7 +95,7 @@ void WidgetDrawer::DrawVisit(const WidgetVisit& v, const UiCanvas& canvas) {
 }
 
 void WidgetDrawer::DrawLabel(const Label& label, const Look& look) {
-    if (label.text.empty()) return;
+    if (label.Text().empty()) return;
     TextStyle text;
     text.pixelSize = std::max(label.fontSize * look.scale, 1.0f);
     text.color = label.color;

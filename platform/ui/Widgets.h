@@ -81,12 +81,41 @@ public:
 };
 
 /// Text with inline colour tags: "<color=#FFD900>Pos:</color> 3".
+/// A component that writes some labels' texts only when they are read, not every frame (the
+/// race HUD while nothing draws): Label::Text() asks it first.
+class LabelWriter {
+public:
+    /// Brings the texts of the labels this writes up to date (cheap when they are).
+    virtual void WriteLabels() = 0;
+
+protected:
+    ~LabelWriter() = default;
+};
+
 class Label final : public Widget {
 public:
+    /// What the label shows. A label with a writer may hold an older text until it is read
+    /// through Text(); the writer sets and clears itself (a copy of the label has none).
     std::string text;
+    const std::string& Text() const {
+        if (writer.to) writer.to->WriteLabels();
+        return text;
+    }
+    void SetWriter(LabelWriter* w) { writer.to = w; }
+    LabelWriter* Writer() const { return writer.to; }
     float fontSize = 32.0f;  ///< reference units
     int alignment = 1;       ///< 0 left, 1 centre, 2 right
     bool bold = false;       ///< the font's bold face (readouts, titles)
+
+private:
+    // Copies of a label (template copies) start without a writer: it writes the original only.
+    struct WriterLink {
+        LabelWriter* to = nullptr;
+        WriterLink() = default;
+        WriterLink(const WriterLink&) {}
+        WriterLink& operator=(const WriterLink&) { return *this; }
+    };
+    WriterLink writer;
 };
 
 /// A picture (a solid rectangle until pixels are set) with an optional fill for gauges.

@@ -57,6 +57,19 @@ TEST(CameraDefault, StartsAtTheOriginAndGlidesOutToItsOrbit) {
     EXPECT_GT(glm::dot(o.camera->Forward(), toTarget), 0.9999f);
 }
 
+TEST(CameraDefault, RestsWhileNothingDrawsIgnoringThePointerThenGlidesOutAsAtStart) {
+    OrbitScene o;
+    o.f.engine.SetDraws(false);
+    o.Pointer(true, 4.0f, 0.0f);
+    o.f.engine.RunFrames(30);
+    EXPECT_EQ(o.camera->Position(), Vec3(0.0f));
+    EXPECT_FLOAT_EQ(o.orbit->mouseX, 0.0f) << "the orbit reads no input it would not show";
+    o.Pointer(false, 0.0f, 0.0f);
+    o.f.engine.SetDraws(true);
+    o.f.engine.RunFrames(120);
+    EXPECT_NEAR(glm::distance(o.camera->Position(), o.orbit->CalculatePosition(10.0f, 0.0f, 5.0f)), 0.0f, 1e-3f);
+}
+
 struct StartDistanceCase {
     float editor;
     float expected;

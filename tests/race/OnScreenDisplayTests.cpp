@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/RigidBody.h"
 #include "state/SavedStateKeys.h"
 #include "tests/race/RaceSceneFixture.h"
 
@@ -174,6 +175,46 @@ TEST(HudClocks, ClockLabelsFollowTheRaceAndTheBestLapChangesAfterTheSecondCrossi
     EXPECT_EQ(r.bestLapTime->text,
               r.race->bestLapMinutes + ":" + r.race->bestLapSeconds + ":" + r.race->bestLapMiliseconds);
     EXPECT_NE(r.bestLapTime->text, "00:00:00");
+}
+
+// The same race twice in lockstep, one drawn and one headless: the headless HUD makes its
+// per-frame texts only when they are read, and they read as the drawn one's.
+TEST(HudWhileNothingDraws, PerFrameLabelsAreMadeWhenReadAndReadAsDrawnOnes) {
+    RaceSceneFixture drawn(RaceOptions{.carBody = true});
+    RaceSceneFixture idle(RaceOptions{.carBody = true});
+    idle.f.engine.SetDraws(false);
+    auto both = [&](auto&& step) {
+        step(drawn);
+        step(idle);
+    };
+    both([](RaceSceneFixture& r) { r.Begin(); });
+    both([](RaceSceneFixture& r) { r.RunCountdown(); });
+    both([](RaceSceneFixture& r) { r.Cross(r.startTrigger); });
+    both([](RaceSceneFixture& r) {
+        r.car->GetComponent<RigidBody>()->SetVelocity(Vec3(0.0f, 0.0f, 27.8f));
+        r.Run(150);
+    });
+    auto pairs = [&] {
+        return std::vector<std::pair<Label*, Label*>>{{drawn.speed, idle.speed},
+                                                      {drawn.lapDisplay, idle.lapDisplay},
+                                                      {drawn.position, idle.position},
+                                                      {drawn.raceTime, idle.raceTime},
+                                                      {drawn.lapTime, idle.lapTime}};
+    };
+    EXPECT_NE(idle.raceTime->text, drawn.raceTime->text) << "not made in every frame";
+    for (auto [shown, lazy] : pairs()) EXPECT_EQ(lazy->Text(), shown->text);
+    EXPECT_EQ(drawn.speed->text, "250");
+
+    // The countdown and the end panel are not per-frame texts: written as they happen.
+    both([](RaceSceneFixture& r) { r.Cross(r.startTrigger); });
+    EXPECT_EQ(idle.lapDisplay->text, drawn.lapDisplay->text);
+    EXPECT_EQ(idle.bestLapTime->text, drawn.bestLapTime->text);
+
+    // Hidden, the HUD leaves its labels with the texts of that moment and writes them no more.
+    both([](RaceSceneFixture& r) { r.Run(20); });
+    idle.hud->Object().SetActive(false);
+    EXPECT_EQ(idle.raceTime->Writer(), nullptr);
+    EXPECT_EQ(idle.raceTime->text, drawn.raceTime->text);
 }
 
 struct PanelCase {

@@ -104,6 +104,17 @@ TEST(SmoothFollow, HoldsStillWhilePausedAndWithoutATarget) {
     EXPECT_EQ(lonely.follow->target, &late) << "looked up again while missing";
 }
 
+TEST(SmoothFollow, RestsWhileNothingDrawsAndFollowsAgainWhenDrawingResumes) {
+    ChaseScene c;
+    c.f.engine.SetDraws(false);
+    c.f.engine.RunFrames(60);
+    EXPECT_EQ(c.camera->Position(), Vec3(0.0f, 5.0f, -20.0f)) << "drawing-only state: not moved";
+    c.f.engine.SetDraws(true);
+    c.f.engine.RunFrames(600);
+    const Vec3 expected = c.target->Position() + Vec3(-c.follow->distance, c.follow->height, 0.0f);
+    EXPECT_NEAR(glm::distance(c.camera->Position(), expected), 0.0f, 0.01f);
+}
+
 // A car gliding straight at a steady speed on the race's time scale and 60 Hz frames: the
 // fixed steps fall one or two to a frame, so the car's step pose advances unevenly from frame to
 // frame. The camera follows where the car is drawn, so the car sits still in the picture.

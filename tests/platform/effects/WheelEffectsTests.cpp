@@ -91,6 +91,26 @@ TEST_F(WheelEffectsTest, AnAirborneWheelSmokesButLaysNoTrail) {
     EXPECT_GT(effects->EmitterPosition().y, 20.0f);
 }
 
+TEST_F(WheelEffectsTest, NothingIsEmittedOrAgedWhileNothingDrawsAndTheSkidSoundStillFollows) {
+    Roll(0.5f, true);
+    const auto emitted = pool->SmokeEmitted();
+    const int alive = pool->AliveSmokeCount();
+    ASSERT_GT(alive, 0);
+    f.engine.SetDraws(false);
+    Roll(0.5f, true);
+    EXPECT_EQ(pool->SmokeEmitted(), emitted);
+    EXPECT_EQ(pool->AliveSmokeCount(), alive) << "the puffs in the air stand still, unseen";
+    effects->PlayAudio();  // what the audio layer plays from is game state, drawn or not
+    EXPECT_TRUE(effects->SkidSoundPlaying());
+
+    // Drawing again, the effects pick up where the wheel is now (the contact point is the last
+    // step's, a step or two behind at 10 m/s), not 5 m back where they stopped.
+    f.engine.SetDraws(true);
+    Roll(0.2f, true);
+    EXPECT_GT(pool->SmokeEmitted(), emitted);
+    EXPECT_NEAR(effects->EmitterPosition().z, body->Object().Position().z + 1.2f, 1.0f);
+}
+
 TEST_F(WheelEffectsTest, SkidSoundFlagFollowsPlayAndStop) {
     EXPECT_FALSE(effects->PlayingAudio());
     effects->PlayAudio();
