@@ -119,6 +119,36 @@ TEST(HeadlessRaceUnfinished, PrintsTheSummaryWithWhyItStoppedAndFailsOnlyOnAnUnm
     }
 }
 
+// A headless run draws nothing, so the HUD writes its per-frame labels only when something
+// reads them: what a script prints mid-race is still the race as it stands.
+TEST(HeadlessRaceHud, PrintedLabelsShowTheRaceAsItStandsWhenRead) {
+    const std::string dir = MakeTempDir();
+    std::ofstream(dir + "/script.txt") << "waitscene Race\nwait 20\nprint Canvas/HUD/Lap\nprint Canvas/HUD/Position\n"
+                                          "print Canvas/HUD/RaceTime\nprint Canvas/HUD/Speed\nquit\n";
+    const auto run = RunRacer({"--headless", "--autopilot", "--scene", "Race", "--state-dir", dir, "--script",
+                               dir + "/script.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    auto printed = [&](const std::string& path) {
+        const std::string prefix = "print " + path + ": \"";
+        const std::size_t at = run.err.find(prefix);
+        if (at == std::string::npos) return std::string("(not printed)");
+        const std::size_t from = at + prefix.size();
+        return run.err.substr(from, run.err.find('"', from) - from);
+    };
+    EXPECT_EQ(printed("Canvas/HUD/Lap"), "Lap: 1/3") << "the start line crossed once, 20 s in";
+    EXPECT_EQ(printed("Canvas/HUD/Position"), "<color=#FFD900>Pos:</color> " + SummaryValue(run.out, "position") + "/" +
+                                                  SummaryValue(run.out, "cars"));
+    // "MM:SS:HH" of the race clock the summary gives at the same moment (hundredths truncated).
+    const std::string clock = printed("Canvas/HUD/RaceTime");
+    ASSERT_EQ(clock.size(), 8u) << clock;
+    const double shown = std::atoi(clock.substr(0, 2).c_str()) * 60.0 + std::atoi(clock.substr(3, 2).c_str()) +
+                         std::atoi(clock.substr(6, 2).c_str()) / 100.0;
+    const double raceTime = std::atof(SummaryValue(run.out, "race_time_s").c_str());
+    EXPECT_GT(raceTime, 5.0);
+    EXPECT_NEAR(shown, raceTime - 0.005, 0.0065) << clock;  // the summary rounds to a thousandth
+    EXPECT_GT(std::atoi(printed("Canvas/HUD/Speed").c_str()), 0) << "driving, not the 0 of the start";
+}
+
 // A damaged or older store must not leave the race without a car or a circuit.
 TEST(HeadlessRaceStore, OutOfRangeCarAndCircuitFallBackToTheFirstOnes) {
     const std::string dir = MakeTempDir();
