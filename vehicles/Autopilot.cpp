@@ -172,17 +172,24 @@ float Autopilot::PlanSpeed(float along, float currentSpeed) const {
     const float sample = std::max(cornerSample, 0.5f);
     const float scan = std::min(currentSpeed * currentSpeed / (2.0f * decel) + 3.0f * sample + 10.0f, 400.0f);
     const float stride = std::max(sample * 0.5f, 1.0f);
-    float allowed = maxTargetSpeed;
+    // The lowest v² met so far; its root is taken once at the end (the root is monotonic, so
+    // that is the smallest of the roots, to the bit).
+    float allowedSquared = std::numeric_limits<float>::infinity();
     // Each of the three points moves on by a stride per sample: each keeps its own piece.
     int behind = segment, at = segment, ahead = segment;
     for (float d = 0.0f; d <= scan; d += stride) {
+        // Braking room alone grows with d and a corner only adds to it: once it reaches the
+        // lowest v² met, no point further on can lower it.
+        const float brakingSquared = 2.0f * decel * d;
+        if (brakingSquared >= allowedSquared) break;
         const float radius = CircleRadius(PointNear(along + d - sample, behind), PointNear(along + d, at),
                                           PointNear(along + d + sample, ahead));
         if (!std::isfinite(radius)) continue;
         // v² = a r in the corner; v² = vc² + 2 a d to be able to brake down to it in time.
         const float cornerSpeedSquared = grip * radius;
-        allowed = std::min(allowed, std::sqrt(cornerSpeedSquared + 2.0f * decel * d));
+        allowedSquared = std::min(allowedSquared, cornerSpeedSquared + brakingSquared);
     }
+    const float allowed = std::min(maxTargetSpeed, std::sqrt(allowedSquared));
     return std::clamp(allowed, minTargetSpeed, std::max(minTargetSpeed, maxTargetSpeed));
 }
 

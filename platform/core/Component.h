@@ -26,6 +26,12 @@ enum HookBits : std::uint32_t {
     kHookFrame = 1u << 0,
     kHookFixedStep = 1u << 1,
     kHookLateFrame = 1u << 2,
+    kHookTriggerBegin = 1u << 3,
+    kHookTriggerPersist = 1u << 4,
+    kHookTriggerEnd = 1u << 5,
+    kHookCollisionBegin = 1u << 6,
+    kHookCollisionPersist = 1u << 7,
+    kHookCollisionEnd = 1u << 8,
 };
 
 class Component {

@@ -97,6 +97,14 @@ std::uint32_t HookMaskOf() {
         mask |= kHookFixedStep;
     if constexpr (!std::is_same_v<decltype(&C::OnLateFrame), void (Component::*)()>)
         mask |= kHookLateFrame;
+    // The contact hooks: a body's contacts are told only to the components that listen.
+    using ContactHook = void (Component::*)(const ContactReport&);
+    if constexpr (!std::is_same_v<decltype(&C::OnTriggerBegin), ContactHook>) mask |= kHookTriggerBegin;
+    if constexpr (!std::is_same_v<decltype(&C::OnTriggerPersist), ContactHook>) mask |= kHookTriggerPersist;
+    if constexpr (!std::is_same_v<decltype(&C::OnTriggerEnd), ContactHook>) mask |= kHookTriggerEnd;
+    if constexpr (!std::is_same_v<decltype(&C::OnCollisionBegin), ContactHook>) mask |= kHookCollisionBegin;
+    if constexpr (!std::is_same_v<decltype(&C::OnCollisionPersist), ContactHook>) mask |= kHookCollisionPersist;
+    if constexpr (!std::is_same_v<decltype(&C::OnCollisionEnd), ContactHook>) mask |= kHookCollisionEnd;
     return mask;
 }
 

@@ -151,19 +151,22 @@ Component& SceneObject::AdoptComponent(std::unique_ptr<Component> component, con
     return ref;
 }
 
-#define RACER_SEND(Method, Hook)                                            \
-    void SceneObject::Method(const ContactReport& c) {                             \
-        for (std::size_t i = 0; i < components.size(); ++i) {               \
-            Component* comp = components[i].get();                          \
-            if (comp->started && comp->IsActiveAndEnabled()) comp->Hook(c); \
-        }                                                                   \
+// Components whose type does not override the hook are passed over before the active check,
+// which walks the parents: most of a car's components listen to no contact.
+#define RACER_SEND(Method, Hook, Bit)                                                          \
+    void SceneObject::Method(const ContactReport& c) {                                         \
+        for (std::size_t i = 0; i < components.size(); ++i) {                                  \
+            Component* comp = components[i].get();                                            \
+            if ((comp->type->hooks & (Bit)) && comp->started && comp->IsActiveAndEnabled()) \
+                comp->Hook(c);                                                                 \
+        }                                                                                      \
     }
-RACER_SEND(SendTriggerBegin, OnTriggerBegin)
-RACER_SEND(SendTriggerPersist, OnTriggerPersist)
-RACER_SEND(SendTriggerEnd, OnTriggerEnd)
-RACER_SEND(SendCollisionBegin, OnCollisionBegin)
-RACER_SEND(SendCollisionPersist, OnCollisionPersist)
-RACER_SEND(SendCollisionEnd, OnCollisionEnd)
+RACER_SEND(SendTriggerBegin, OnTriggerBegin, kHookTriggerBegin)
+RACER_SEND(SendTriggerPersist, OnTriggerPersist, kHookTriggerPersist)
+RACER_SEND(SendTriggerEnd, OnTriggerEnd, kHookTriggerEnd)
+RACER_SEND(SendCollisionBegin, OnCollisionBegin, kHookCollisionBegin)
+RACER_SEND(SendCollisionPersist, OnCollisionPersist, kHookCollisionPersist)
+RACER_SEND(SendCollisionEnd, OnCollisionEnd, kHookCollisionEnd)
 #undef RACER_SEND
 
 }  // namespace racer

@@ -182,6 +182,49 @@ TEST(Lifecycle, EachPerStepHookReachesEveryComponentThatOverridesItEvenThroughAB
     EXPECT_EQ(inheritsFrame.calls, 5);
 }
 
+// Each records the contact hooks it gets as letters; some through a base class only.
+struct HearsTriggers : Component {
+    std::string heard;
+    void OnTriggerBegin(const ContactReport&) override { heard += "tb "; }
+    void OnTriggerPersist(const ContactReport&) override { heard += "tp "; }
+    void OnTriggerEnd(const ContactReport&) override { heard += "te "; }
+};
+struct HearsCollisions : Component {
+    std::string heard;
+    void OnCollisionBegin(const ContactReport&) override { heard += "cb "; }
+    void OnCollisionPersist(const ContactReport&) override { heard += "cp "; }
+    void OnCollisionEnd(const ContactReport&) override { heard += "ce "; }
+};
+struct InheritsTriggers final : HearsTriggers {};
+struct InheritsCollisions final : HearsCollisions {};
+
+TEST(Lifecycle, EachContactHookReachesEveryStartedComponentThatOverridesItEvenThroughABase) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    SceneObject& o = scene->CreateObject("Car");
+    o.AddComponent<NoHooks>();  // listens to nothing: passed over
+    auto& triggers = o.AddComponent<HearsTriggers>();
+    auto& collisions = o.AddComponent<HearsCollisions>();
+    auto& inheritsTriggers = o.AddComponent<InheritsTriggers>();
+    auto& inheritsCollisions = o.AddComponent<InheritsCollisions>();
+    auto& off = o.AddComponent<HearsTriggers>();
+    off.SetEnabled(false);
+    f.Activate(std::move(scene));
+    ContactReport c;
+    o.SendTriggerBegin(c);
+    EXPECT_EQ(triggers.heard, "") << "not started yet";
+    f.engine.RunFrame();
+    for (auto send : {&SceneObject::SendTriggerBegin, &SceneObject::SendTriggerPersist, &SceneObject::SendTriggerEnd,
+                      &SceneObject::SendCollisionBegin, &SceneObject::SendCollisionPersist,
+                      &SceneObject::SendCollisionEnd})
+        (o.*send)(c);
+    EXPECT_EQ(triggers.heard, "tb tp te ");
+    EXPECT_EQ(inheritsTriggers.heard, "tb tp te ");
+    EXPECT_EQ(collisions.heard, "cb cp ce ");
+    EXPECT_EQ(inheritsCollisions.heard, "cb cp ce ");
+    EXPECT_EQ(off.heard, "") << "disabled";
+}
+
 // Writes its name into a shared list each frame and fixed step.
 struct Visit final : Component {
     std::vector<std::string>* order = nullptr;
