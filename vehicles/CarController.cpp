@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/effects/WheelEffects.h"
@@ -94,7 +95,8 @@ float CarController::CurrentSpeed() const {
 }
 
 void CarController::Move(float steering, float accel, float footbrake, float handbrake) {
-    for (int i = 0; i < 4; ++i) {
+    // The visible wheels are only drawn: with nothing drawing they may stay as they are.
+    for (int i = 0; i < 4 && Engine().Draws(); ++i) {
         if (!m_Wheels[i] || !m_WheelMeshes[i]) continue;
         Vec3 position;
         Quat rotation;

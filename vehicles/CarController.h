@@ -51,7 +51,7 @@ public:
     // ---- scene fields (editor), in declaration order ----
     CarDriveType m_CarDriveType = CarDriveType::FourWheelDrive;   ///< driven wheels
     std::array<PhysicsWheel*, 4> m_Wheels{};          ///< physics wheels, FL FR RL RR (not owned)
-    std::array<SceneObject*, 4> m_WheelMeshes{};        ///< visible wheels put on the physics poses (not owned)
+    std::array<SceneObject*, 4> m_WheelMeshes{};        ///< visible wheels put on the physics poses while the engine draws (not owned)
     std::array<WheelEffects*, 4> m_WheelEffects{};     ///< per-wheel smoke, skid trail, skid sound (not owned)
     Vec3 m_CentreOfMassOffset{0.0f};                   ///< body-local centre of mass, m
     float m_MaximumSteerAngle = 0.0f;   ///< degrees; editor value kept in initialSteerAngle, then set by ApplyDrive

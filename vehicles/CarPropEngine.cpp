@@ -38,6 +38,8 @@ void CarPropEngine::OnStart() {
     wheelSpins.reserve(wheels.size());
     for (SceneObject* wheel : wheels) {
         GeneralRotation* spin = wheel ? wheel->GetComponent<GeneralRotation>() : nullptr;
+        // The spin shows the car driving; nothing reads the turned wheel.
+        if (spin) spin->drawnOnly = true;
         if (spin) wheelSpins.push_back(spin);
         else Log("CarPropEngine on \"" + car.Name() + "\": a wheels entry has no GeneralRotation");
     }

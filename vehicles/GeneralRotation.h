@@ -12,6 +12,9 @@ public:
     float rotationSpeedX = 0.0f;  ///< degrees per fixed step about the object's own x axis; CarPropEngine writes it
     float rotationSpeedY = 0.0f;  ///< degrees per fixed step about the object's own y axis
     float rotationSpeedZ = 0.0f;  ///< degrees per fixed step about the object's own z axis
+    /// The object is only ever drawn (an opponent's visible wheel, which nothing touches or
+    /// reads): it rests while the engine draws nothing. Off for scenery, which may carry colliders.
+    bool drawnOnly = false;
 
     void OnFixedStep() override;
 

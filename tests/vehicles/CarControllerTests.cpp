@@ -399,6 +399,21 @@ TEST_F(CarTest, WheelMeshesFollowThePhysicsWheels) {
     }
 }
 
+TEST_F(CarTest, WheelMeshesStayPutWhileNothingDrawsAndFollowAgainAfter) {
+    Start();
+    f.engine.SetDraws(false);
+    const Vec3 before = car.meshes[0]->LocalPosition();
+    car.wheels[0]->Object().SetLocalPosition(car.wheels[0]->Object().LocalPosition() + Vec3(0.0f, 0.0f, 0.5f));
+    car.controller->Move(0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(car.meshes[0]->LocalPosition(), before);
+    f.engine.SetDraws(true);
+    car.controller->Move(0.0f, 0.0f, 0.0f, 0.0f);
+    Vec3 p;
+    Quat r;
+    car.wheels[0]->GetWorldPose(p, r);
+    EXPECT_NEAR(glm::length(car.meshes[0]->Position() - p), 0.0f, 1e-4f);
+}
+
 TEST_F(CarTest, NonFiniteInputsCountAsNone) {
     Start();
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -154,6 +154,25 @@ TEST(GeneralRotation, TurnsAboutItsOwnAxesEveryFixedStepAndIdlesAtZero) {
     EXPECT_NEAR(std::fabs(glm::dot(wheel.LocalRotation(), expected)), 1.0f, 1e-5f);
 }
 
+TEST(GeneralRotation, ADrawnOnlySpinRestsWhileNothingDrawsAndSceneryTurnsRegardless) {
+    EngineFixture f;
+    auto scene = f.NewScene();
+    SceneObject& wheel = scene->CreateObject("Wheel");
+    auto& spin = wheel.AddComponent<GeneralRotation>();
+    spin.rotationSpeedX = 10.0f;
+    spin.drawnOnly = true;
+    SceneObject& turntable = scene->CreateObject("Turntable");
+    turntable.AddComponent<GeneralRotation>().rotationSpeedY = 10.0f;
+    f.Activate(std::move(scene));
+    f.engine.SetDraws(false);
+    f.engine.RunFrames(6);
+    EXPECT_EQ(wheel.LocalRotation(), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_LT(std::fabs(turntable.LocalRotation().w), 0.9999f) << "scenery may carry colliders: it turns";
+    f.engine.SetDraws(true);
+    f.engine.RunFrames(6);
+    EXPECT_LT(std::fabs(wheel.LocalRotation().w), 0.9999f);
+}
+
 // A kart on four wheels over a flat box, driven by BasicWheelCar, with CarWheel followers.
 TEST(BasicWheelCar, DrivesStraightFromTheAxesWithNoBrakeOrLimit) {
     EngineFixture f;
