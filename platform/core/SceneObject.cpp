@@ -110,6 +110,7 @@ void SceneObject::SetPosition(const Vec3& world) {
 
 void SceneObject::SetRotation(const Quat& world) {
     localRotation = parent ? glm::normalize(glm::inverse(parent->Rotation()) * world) : world;
+    inverseStale = true;
     TransformChanged();
 }
 
@@ -119,13 +120,18 @@ void SceneObject::SetPositionAndRotation(const Vec3& world, const Quat& rotation
 }
 
 Vec3 SceneObject::TransformPoint(const Vec3& local) const {
-    const Vec3 p = localPosition + localRotation * (localScale * local);
+    const Vec3 p = localPosition + localRotation * (unitScale ? local : localScale * local);
     return parent ? parent->TransformPoint(p) : p;
 }
 
 Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
     const Vec3 inParent = parent ? parent->InverseTransformPoint(world) : world;
-    return (glm::inverse(localRotation) * (inParent - localPosition)) / localScale;
+    if (inverseStale) {
+        inverseLocalRotation = glm::inverse(localRotation);
+        inverseStale = false;
+    }
+    const Vec3 local = inverseLocalRotation * (inParent - localPosition);
+    return unitScale ? local : local / localScale;
 }
 
 Vec3 SceneObject::EulerAngles() const {

@@ -53,8 +53,16 @@ public:
     const Quat& LocalRotation() const { return localRotation; }
     const Vec3& LocalScale() const { return localScale; }
     void SetLocalPosition(const Vec3& p) { localPosition = p; TransformChanged(); }
-    void SetLocalRotation(const Quat& r) { localRotation = r; TransformChanged(); }
-    void SetLocalScale(const Vec3& s) { localScale = s; TransformChanged(); }
+    void SetLocalRotation(const Quat& r) {
+        localRotation = r;
+        inverseStale = true;
+        TransformChanged();
+    }
+    void SetLocalScale(const Vec3& s) {
+        localScale = s;
+        unitScale = s == Vec3(1.0f);
+        TransformChanged();
+    }
     /// World position and rotation, cached until this object or one above it moves: the
     /// same values (bit for bit) as walking up the parents each time.
     Vec3 Position() const;
@@ -119,6 +127,12 @@ private:
     Vec3 localPosition{0.0f};
     Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale{1.0f};
+    // glm::inverse(localRotation), made when first needed after a change (the point
+    // transforms back to local space run every step for the cars' bodies and sensors).
+    mutable Quat inverseLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool inverseStale = false;
+    // localScale is exactly (1, 1, 1): multiplying and dividing by it change nothing, to the bit.
+    bool unitScale = true;
     mutable bool worldStale = true;
     mutable Vec3 worldPosition{0.0f};
     mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -478,6 +478,16 @@ TEST(Lifecycle, CachedWorldTransformsFollowEveryChangeUpTheChain) {
             }
             EXPECT_EQ(o->Rotation(), first ? r : top * r) << step << ": " << o->Name();
             EXPECT_NEAR(glm::length(o->Rotation() - walkRotation(*o)), 0.0f, 1e-5f) << step << ": " << o->Name();
+            // Back to local space, bit for bit as the plain formula down the chain.
+            const Vec3 world(3.5f, -1.25f, 8.0f);
+            Vec3 local = world;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+                local = (glm::inverse((*it)->LocalRotation()) * (local - (*it)->LocalPosition())) / (*it)->LocalScale();
+            local = (glm::inverse(o->LocalRotation()) * (local - o->LocalPosition())) / o->LocalScale();
+            EXPECT_EQ(o->InverseTransformPoint(world), local) << step << ": " << o->Name();
+            const Vec3 inParent = o->LocalPosition() + o->LocalRotation() * (o->LocalScale() * world);
+            EXPECT_EQ(o->TransformPoint(world), o->Parent() ? o->Parent()->TransformPoint(inParent) : inParent)
+                << step << ": " << o->Name();
         }
     };
     wheel.SetLocalPosition({0.8f, -0.2f, 1.3f});
@@ -490,6 +500,11 @@ TEST(Lifecycle, CachedWorldTransformsFollowEveryChangeUpTheChain) {
     wheel.SetLocalRotation(QuatFromYaw(-12.0f));
     root.SetLocalScale({2.0f, 2.0f, 2.0f});
     expectWalk("wheel steered, root scaled");
+    wheel.SetLocalRotation(QuatFromYaw(25.0f));  // turned again after its inverse was used
+    hub.SetLocalScale({1.0f, 0.5f, 1.0f});
+    expectWalk("wheel steered again, hub squashed");
+    hub.SetLocalScale({1.0f, 1.0f, 1.0f});
+    expectWalk("hub back to unit scale");
     car.SetPositionAndRotation({-4.0f, 1.0f, 7.0f}, QuatFromYaw(170.0f));
     expectWalk("car placed in world space");
     EXPECT_NEAR(glm::length(car.Position() - Vec3(-4.0f, 1.0f, 7.0f)), 0.0f, 1e-5f);
