@@ -23,10 +23,7 @@ namespace {
 constexpr float kEndOfRaceTimeScale = 0.02f;  // slow motion behind the end-of-race panel
 
 void SetTimeStrings(float seconds, std::string& minutes, std::string& secs, std::string& hundredths) {
-    TimeStrings t = FormatTime(seconds);
-    minutes = std::move(t.minutes);
-    secs = std::move(t.seconds);
-    hundredths = std::move(t.hundredths);
+    FormatTime(seconds, minutes, secs, hundredths);
 }
 
 }  // namespace

@@ -10,17 +10,19 @@ namespace {
 
 // A whole, non-negative number in decimal, at least two digits ("00" format). %.0f prints
 // any integral double exactly, so even the largest float's minutes come out whole.
-std::string TwoDigits(double whole) {
+void WriteTwoDigits(double whole, std::string& out) {
     // The race clocks format six of these every fixed step: below 100 the two digits are
-    // written directly (the same text snprintf gives, without its float formatting).
+    // written directly (the same text snprintf gives, without its float formatting), into the
+    // string's own room.
     if (whole >= 0.0 && whole < 100.0 && !std::signbit(whole) && std::trunc(whole) == whole) {
         const int n = static_cast<int>(whole);
         const char text[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-        return std::string(text, 2);
+        out.assign(text, 2);
+        return;
     }
     char text[64];
     std::snprintf(text, sizeof text, "%02.0f", whole);
-    return text;
+    out.assign(text);
 }
 
 }  // namespace
@@ -28,6 +30,12 @@ std::string TwoDigits(double whole) {
 std::string TimeStrings::Joined() const { return minutes + ":" + seconds + ":" + hundredths; }
 
 TimeStrings FormatTime(float t) {
+    TimeStrings strings;
+    FormatTime(t, strings.minutes, strings.seconds, strings.hundredths);
+    return strings;
+}
+
+void FormatTime(float t, std::string& minutesText, std::string& secondsText, std::string& hundredthsText) {
     // Also -0 (a hand-edited store), which would otherwise print its sign: "00:-0:-0".
     if (!std::isfinite(t) || !(t > 0.0f)) t = 0.0f;
 
@@ -47,7 +55,9 @@ TimeStrings FormatTime(float t) {
     float scaled = t * 100.0f;
     double hundredths = std::isfinite(scaled) ? std::fmod(std::trunc(static_cast<double>(scaled)), 100.0) : 0.0;
 
-    return {TwoDigits(minutes), TwoDigits(seconds), TwoDigits(hundredths)};
+    WriteTwoDigits(minutes, minutesText);
+    WriteTwoDigits(seconds, secondsText);
+    WriteTwoDigits(hundredths, hundredthsText);
 }
 
 }  // namespace racer

@@ -15,5 +15,7 @@ struct TimeStrings {
 /// The time strings of `seconds` (float seconds). Negative and non-finite times, which no
 /// clock produces, show as "00:00:00".
 TimeStrings FormatTime(float seconds);
+/// The same three strings written into existing ones (the race clocks, every fixed step).
+void FormatTime(float seconds, std::string& minutes, std::string& secs, std::string& hundredths);
 
 }  // namespace racer

@@ -32,6 +32,18 @@ TEST(FormatTimeTest, KeepsTheThreePartsApart) {
     EXPECT_EQ(t.hundredths, "07");
 }
 
+TEST(FormatTimeTest, WritingIntoStringsThatHeldAnotherTimeLeavesNothingOfIt) {
+    // The race clocks reuse their strings: a shorter text must replace a longer one whole.
+    std::string minutes = "1234567890123456789012345", seconds = "xx", hundredths = "long leftover text";
+    for (float t : {6061.07f, 75.5f, 0.0f, FLT_MAX, 59.99f}) {
+        FormatTime(t, minutes, seconds, hundredths);
+        const TimeStrings fresh = FormatTime(t);
+        EXPECT_EQ(minutes, fresh.minutes) << t;
+        EXPECT_EQ(seconds, fresh.seconds) << t;
+        EXPECT_EQ(hundredths, fresh.hundredths) << t;
+    }
+}
+
 TEST(FormatTimeTest, TimesNoClockMakesShowAsZero) {
     const float cases[] = {-0.5f, -75.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
