@@ -1,7 +1,9 @@
 #include "vehicles/Autopilot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/core/SceneObject.h"
@@ -177,13 +179,32 @@ float Autopilot::PlanSpeed(float along, float currentSpeed) const {
     float allowedSquared = std::numeric_limits<float>::infinity();
     // Each of the three points moves on by a stride per sample: each keeps its own piece.
     int behind = segment, at = segment, ahead = segment;
+    // Two strides make a sample, so this sample's point behind is usually the middle point of
+    // two samples ago and its middle point that one's point ahead. Reused only where the
+    // distance is the same float (the sums round alike away from a power of two): PointNear
+    // is a function of the distance alone, so the points are the same to the bit.
+    struct Sampled {
+        float middle, front;  // m along the path, as passed to PointNear
+        Vec3 middlePoint, frontPoint;
+        bool valid = false;
+    };
+    Sampled history[2];
+    int slot = 0;
+    auto sameFloat = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
     for (float d = 0.0f; d <= scan; d += stride) {
         // Braking room alone grows with d and a corner only adds to it: once it reaches the
         // lowest v² met, no point further on can lower it.
         const float brakingSquared = 2.0f * decel * d;
         if (brakingSquared >= allowedSquared) break;
-        const float radius = CircleRadius(PointNear(along + d - sample, behind), PointNear(along + d, at),
-                                          PointNear(along + d + sample, ahead));
+        const float middle = along + d;
+        const float back = middle - sample, front = middle + sample;
+        const Sampled& old = history[slot];  // two samples ago
+        const Vec3 backPoint = old.valid && sameFloat(old.middle, back) ? old.middlePoint : PointNear(back, behind);
+        const Vec3 middlePoint = old.valid && sameFloat(old.front, middle) ? old.frontPoint : PointNear(middle, at);
+        const Vec3 frontPoint = PointNear(front, ahead);
+        history[slot] = Sampled{middle, front, middlePoint, frontPoint, true};
+        slot ^= 1;
+        const float radius = CircleRadius(backPoint, middlePoint, frontPoint);
         if (!std::isfinite(radius)) continue;
         // v² = a r in the corner; v² = vc² + 2 a d to be able to brake down to it in time.
         const float cornerSpeedSquared = grip * radius;

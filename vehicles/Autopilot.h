@@ -72,12 +72,14 @@ public:
 
     /// The point at a distance along the closed path (any value; wraps), world m.
     Vec3 PointAt(float distance) const;
+    /// m/s to aim for at `along` m along the path at `currentSpeed` m/s: the slowest corner
+    /// ahead that the car can still brake for, within min/maxTargetSpeed.
+    float PlanSpeed(float along, float currentSpeed) const;
 
 private:
     bool Acquire();
     bool BuildPath();
     float Locate(const Vec3& position);
-    float PlanSpeed(float along, float currentSpeed) const;
     /// PointAt, its search for the path piece started at `piece` (a guess, any value) and
     /// `piece` left at the one found: the same point, cheaper for points close together.
     Vec3 PointNear(float distance, int& piece) const;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -227,6 +230,60 @@ TEST(AutopilotPath, PointAtWrapsAroundTheLoopBothWays) {
     for (const Case& c : cases) {
         const Vec3 p = pilot.PointAt(c.along);
         EXPECT_NEAR(glm::length(p - c.point), 0.0f, 1e-4f) << "at " << c.along;
+    }
+}
+
+// The speed plan as first written: every sample of the scan, three path points each, one root
+// per sample. The planner must give the same float, to the bit, however it gets there.
+float PlainPlanSpeed(const Autopilot& p, float along, float currentSpeed) {
+    auto radius = [](const Vec3& a, const Vec3& b, const Vec3& c) {
+        const Vec2 ab(b.x - a.x, b.z - a.z), bc(c.x - b.x, c.z - b.z), ac(c.x - a.x, c.z - a.z);
+        const float twiceArea = std::fabs(ab.x * bc.y - ab.y * bc.x);
+        if (twiceArea < 1e-6f) return std::numeric_limits<float>::infinity();
+        return glm::length(ab) * glm::length(bc) * glm::length(ac) / (2.0f * twiceArea);
+    };
+    const float decel = std::max(p.brakeDeceleration, 0.1f);
+    const float grip = std::max(p.cornerGrip, 0.1f);
+    const float sample = std::max(p.cornerSample, 0.5f);
+    const float scan = std::min(currentSpeed * currentSpeed / (2.0f * decel) + 3.0f * sample + 10.0f, 400.0f);
+    const float stride = std::max(sample * 0.5f, 1.0f);
+    float allowed = p.maxTargetSpeed;
+    for (float d = 0.0f; d <= scan; d += stride) {
+        const float r = radius(p.PointAt(along + d - sample), p.PointAt(along + d), p.PointAt(along + d + sample));
+        if (!std::isfinite(r)) continue;
+        allowed = std::min(allowed, std::sqrt(grip * r + 2.0f * decel * d));
+    }
+    return std::clamp(allowed, p.minTargetSpeed, std::max(p.minTargetSpeed, p.maxTargetSpeed));
+}
+
+TEST(AutopilotPath, SpeedPlanIsThePlainScanToTheBitAllRoundTheLoop) {
+    // The stadium at several sizes, from 400 m to 4 km of loop, so that its bends fall on
+    // powers of two (256 m, 512 m, ...) and on the loop's end, where sums along the path round
+    // differently and a point shared between samples may differ in its last bit.
+    for (float scale : {1.0f, 1.7f, 2.0833f, 2.6f, 4.3f, 10.0f}) {
+        EngineFixture f;
+        auto scene = f.NewScene();
+        SceneObject& path = scene->CreateObject("Stadium");
+        path.SetTag("PlayerPath");
+        const std::vector<Vec3> points = StadiumPoints();
+        for (std::size_t i = 0; i < points.size(); ++i)
+            scene->CreateObject("N" + std::to_string(i), &path).SetLocalPosition(points[i] * scale);
+        scene->CreateObject("Car").SetTag("Player");
+        Autopilot& pilot = scene->CreateObject("Autopilot").AddComponent<Autopilot>();
+        f.Activate(std::move(scene));
+        f.engine.RunFrames(1);
+        ASSERT_GT(pilot.NodeCount(), 0);
+        const float length = pilot.PathLength();
+        int slower = 0;
+        for (float speed : {0.0f, 12.0f, 35.0f, 80.0f}) {
+            for (float along = -20.0f; along < length + 20.0f; along += length / 4999.0f) {
+                const float planned = pilot.PlanSpeed(along, speed);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(planned), std::bit_cast<std::uint32_t>(PlainPlanSpeed(pilot, along, speed)))
+                    << "scale " << scale << ", " << speed << " m/s at " << along << " m: " << planned;
+                slower += planned < pilot.maxTargetSpeed;
+            }
+        }
+        EXPECT_GT(slower, 100) << "the bends are planned for";
     }
 }
 
