@@ -109,8 +109,11 @@ Vec3 Autopilot::PointAt(float distance) const {
 Vec3 Autopilot::PointNear(float distance, int& piece) const {
     if (nodes.empty()) return Vec3(0.0f);
     if (!(pathLength > 0.0f) || !std::isfinite(distance)) return nodes[0];
-    // fmod gives a distance already within the loop back exactly: spare the call then.
-    float d = distance >= 0.0f && distance < pathLength ? distance : std::fmod(distance, pathLength);
+    // fmod gives a distance already within the loop back exactly, and one less than a loop
+    // past either end is what fmod gives (d − L is exact for L <= d < 2L): spare the call then.
+    float d = distance;
+    if (d >= pathLength) d = d < 2.0f * pathLength ? d - pathLength : std::fmod(d, pathLength);
+    else if (d < 0.0f && !(d > -pathLength)) d = std::fmod(d, pathLength);
     if (d < 0.0f) d += pathLength;
     const int n = static_cast<int>(nodes.size());
     // The last node at or before d (node 0 if none): the guess, the one after it, or a search.

@@ -231,6 +231,13 @@ TEST(AutopilotPath, PointAtWrapsAroundTheLoopBothWays) {
         const Vec3 p = pilot.PointAt(c.along);
         EXPECT_NEAR(glm::length(p - c.point), 0.0f, 1e-4f) << "at " << c.along;
     }
+    // Off either end, the point is that of the distance fmod brings into the loop, to the bit.
+    for (float along : {40.0f, 40.001f, 57.3f, 79.99f, 80.0f, 123.4f, -0.001f, -17.2f, -40.0f, -40.5f, -131.0f}) {
+        float wrapped = std::fmod(along, 40.0f);
+        if (wrapped < 0.0f) wrapped += 40.0f;
+        const Vec3 p = pilot.PointAt(along), q = pilot.PointAt(wrapped);
+        EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << "at " << along;
+    }
 }
 
 // The speed plan as first written: every sample of the scan, three path points each, one root
