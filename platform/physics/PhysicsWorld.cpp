@@ -155,6 +155,14 @@ WorldCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) {
 
 void PhysicsWorld::DestroyCollider(WorldCollider* c) {
     if (!c) return;
+    if (c->ribbon) {
+        RayRibbon* ribbon = c->ribbon;
+        ribbon->Forget(c);
+        // The last of its meshes gone, the ribbon goes too.
+        const auto& left = ribbon->Colliders();
+        if (std::all_of(left.begin(), left.end(), [](const WorldCollider* m) { return m == nullptr; }))
+            RemoveRibbon(ribbon);
+    }
     DropPairsOf(*c);
     RemoveColliderObject(*c);
     if (WorldBody* b = c->body) {
