@@ -10,6 +10,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
 #include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/ShapeRaycast.h"
 #include "platform/physics/TriangleGrid.h"
 
 namespace racer {
@@ -218,6 +219,12 @@ void PhysicsWorld::ColliderEnabledChanged(WorldCollider& c) {
 }
 
 void PhysicsWorld::StaticColliderMoved(WorldCollider& c) {
+    // A ribbon's windows are world regions: a mesh moved off the world frame leaves its ribbon.
+    if (c.ribbon && !IsWorldPose(ShapeTransform(c))) {
+        c.ribbon->Forget(&c);
+        c.ribbon = nullptr;
+        c.ribbonMesh = -1;
+    }
     if (!c.inWorld) return;
     if (c.object) dynamics->updateSingleAabb(c.object.get());
     SyncLeaf(c);

@@ -45,8 +45,9 @@ void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
         case ColliderShape::Mesh: {
             // A ribbon answers from the triangles near the hint's stretch, with the same limit
             // the grid walk would get (the fraction, hence the distance's bits, depend on it).
+            // Its meshes are in the world frame (a mesh moved off it leaves the ribbon).
             int answer = -1;
-            if (c->ribbon && q.hint && IsWorldPose(t))
+            if (c->ribbon && q.hint)
                 answer = c->ribbon->Raycast(c->ribbonMesh, q.origin, q.dir, limit, r, *q.hint);
             ok = answer < 0 ? RayMesh(t, *c->grid, q.origin, q.dir, limit, r) : answer == 1;
             break;

@@ -152,8 +152,34 @@ RayRibbon::RayRibbon(const std::vector<Mesh>& meshes, int stretchCount) {
                     first[k] = cell(low2[k] - grow);
                     last[k] = cell(high2[k] + grow);
                 }
+                // Cells of the triangle's bounds that its edges cut off are not reached (a road
+                // quad's two triangles share its bounds but few of its cells).
+                double p[3][2];
+                for (int v = 0; v < 3; ++v) {
+                    double q[2];
+                    flat(v == 0 ? tri.v0 : v == 1 ? tri.v1 : tri.v2, q);
+                    const double dx = q[0] - win.centre[0], dy = q[1] - win.centre[1];
+                    p[v][0] = dx * win.along[0] + dy * win.along[1];
+                    p[v][1] = -dx * win.along[1] + dy * win.along[0];
+                }
+                const double cellSize[2] = {1.0 / win.inverseCell[0], 1.0 / win.inverseCell[1]};
                 for (int i = first[0]; i <= last[0]; ++i)
-                    for (int j = first[1]; j <= last[1]; ++j) perList[win.firstList + i * win.count[1] + j].push_back(t);
+                    for (int j = first[1]; j <= last[1]; ++j) {
+                        const double cu = win.low[0] + (i + 0.5) * cellSize[0], cc = win.low[1] + (j + 0.5) * cellSize[1];
+                        const double hu = 0.5 * cellSize[0] + grow, hc = 0.5 * cellSize[1] + grow;
+                        bool apart = false;
+                        for (int e = 0; e < 3 && !apart; ++e) {
+                            const double* a = p[e];
+                            const double* b = p[(e + 1) % 3];
+                            const double* o = p[(e + 2) % 3];
+                            const double nu = a[1] - b[1], nc = b[0] - a[0];
+                            const double edge = nu * a[0] + nc * a[1], third = nu * o[0] + nc * o[1];
+                            const double centre = nu * cu + nc * cc, reach = hu * std::fabs(nu) + hc * std::fabs(nc);
+                            // The cell lies wholly beyond the edge, away from the third corner.
+                            apart = third >= edge ? centre + reach < edge : centre - reach > edge;
+                        }
+                        if (!apart) perList[win.firstList + i * win.count[1] + j].push_back(t);
+                    }
                 perList[win.firstList + win.count[0] * win.count[1]].push_back(t);
             }
         }
