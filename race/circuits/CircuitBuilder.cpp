@@ -6,7 +6,6 @@
 #include "platform/render/Atmosphere.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "race/StartLights.h"
-#include "race/circuits/CircuitRibbon.h"
 #include "race/circuits/CircuitScenery.h"
 #include "vehicles/AIPositionController.h"
 #include "vehicles/MaxSpeedLimiter.h"
@@ -135,8 +134,6 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
                   std::string& error) {
     const MeshSink& sink = options.meshSink;
 
-    // Wheel and sensor rays on this circuit's ground meshes, answered stretch by stretch.
-    road.AddComponent<CircuitRibbon>().stretches = StretchesOf(layout);
     SceneObject& surface = road.CreateChild("RoadSurface");
     SetMeshCollider(surface, layout.road, false);
     Attach(sink, surface, ToMeshData(layout.road));

@@ -1,11 +1,16 @@
 #pragma once
-// The circuit's road, run-off ground and circuit sheet registered with the physics world as one
-// ribbon (platform/physics/RayRibbon.h), stretch k being the piece between centre-line samples
-// k and k + 1: a wheel's ground ray and a car's sensor rays then test only the triangles near
-// where they were last step instead of walking each mesh's grid, with the same hits.
+// The circuit's road and run-off ground registered with the physics world as one ribbon
+// (platform/physics/RayRibbon.h), stretch k being the piece between centre-line samples k and
+// k + 1: a wheel's ground ray and a car's sensor rays then test only the triangles near where
+// they were last step instead of walking each mesh's grid, with the same hits.
 //
-// Added by BuildCircuit to the circuit's road object; registers when it starts (the colliders
-// exist by then). The ribbon goes when the world or the last of its colliders does.
+// On a circuit's road object (the one holding RoadSurface and RunOff) it registers when it
+// starts (the colliders exist by then); the ribbon goes when the world or the last of its
+// colliders does. BuildCircuit does not add it: on the shipped circuits the meshes' grids
+// already test as few triangles per wheel ray (two or three), so the ribbon saved about 7% of
+// the mesh tests' instructions but cost some 36 million instructions and 1.7 MB of peak memory
+// to set up per circuit (see docs/architecture.md). The circuit sheet's triangles follow the
+// same stretches (StretchesOf gives them) for a trigger test that wants them.
 #include <vector>
 
 #include "platform/core/Component.h"

@@ -3,7 +3,6 @@
 // writes every step while it reverses away from a barrier.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +13,6 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/store/MemoryStore.h"
 #include "race/RaceController.h"
-#include "race/circuits/CircuitRibbon.h"
-#include "platform/physics/RayRibbon.h"
 #include "state/SceneTable.h"
 #include "tests/support/AllocationCount.h"
 #include "vehicles/Autopilot.h"
@@ -70,12 +67,6 @@ TEST(ShippedRaceAllocations, NoneInWholeFramesWhileOpponentsRaceAndOneReversesFr
     for (int i = 0; i < 60 * 60 && !race->startClock; ++i) r.engine.RunFrame();
     ASSERT_TRUE(race->startClock) << "the player's car never crossed the start line";
     r.RunFrames(4 * 60);
-    // The wheels' and sensors' rays go through the shown circuit's ribbon (road and run-off).
-    std::vector<CircuitRibbon*> ribbons;
-    scene.FindAll(ribbons);
-    ASSERT_TRUE(std::any_of(ribbons.begin(), ribbons.end(), [](const CircuitRibbon* c) {
-        return c->Ribbon() && c->Ribbon()->Colliders().size() == 2;
-    }));
 
     // One opponent runs into a barrier: it pauses, then reverses, logging every fixed step.
     // The contact starts its reversing routine, which is set-up; from here on only steps run.
