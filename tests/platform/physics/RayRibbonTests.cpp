@@ -176,17 +176,22 @@ TEST(RayRibbon, RefusesMeshesItCannotServeAndGoesWithItsLastCollider) {
     ColliderSettings box;
     WorldCollider* cube = world.CreateCollider(box);
     RibbonSettings settings;
-    settings.stretchCount = 1;
-    for (WorldCollider* c : {flat, moved, cube}) settings.meshes.push_back({c, {0, 0}});
+    settings.stretchCount = 2;
+    for (WorldCollider* c : {flat, moved, cube}) settings.meshes.push_back({c, {0, 1}});
     const RayRibbon* ribbon = world.AddRibbon(settings);
     ASSERT_NE(ribbon, nullptr);
     EXPECT_EQ(ribbon->Colliders().size(), 1u);
     EXPECT_EQ(log.Lines().size(), 2u);
-    // Casts still work, hinted or not, once the mesh (and with it the ribbon) is gone.
     RayHint hint;
     RaycastHit hit;
     EXPECT_TRUE(world.RaycastGround({2, 1, 2}, {0, -1, 0}, 2.0f, hit, &hint));
     EXPECT_EQ(hit.collider, flat);
+    // Moved off the world frame (raised), the mesh leaves the ribbon: rays meet it where it is.
+    flat->SetPose({0, 0.5f, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_TRUE(world.RaycastGround({2, 1, 2}, {0, -1, 0}, 2.0f, hit, &hint));
+    EXPECT_EQ(hit.collider, flat);
+    EXPECT_FLOAT_EQ(hit.distance, 0.5f);
+    // Casts still work, hinted or not, once the mesh (and with it the ribbon) is gone.
     world.DestroyCollider(flat);
     EXPECT_TRUE(world.RaycastGround({2, 1, 2}, {0, -1, 0}, 2.0f, hit, &hint));
     EXPECT_EQ(hit.collider, moved);
