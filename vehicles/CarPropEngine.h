@@ -29,6 +29,7 @@
 #include "platform/core/DebugDraw.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
+#include "platform/physics/RayRibbon.h"
 #include "vehicles/PoseKeeper.h"
 
 namespace racer {
@@ -167,8 +168,10 @@ private:
     enum class HitKind { None, Ignored, Terrain, Obstacle };
     struct SensorHit;
     /// Casts one sensor ray; remembers it for debug drawing while the rays layer is on.
-    HitKind CastSensor(const Vec3& start, const Vec3& direction, float length, SensorHit& hit);
-    HitKind CastSensorRay(const Vec3& start, const Vec3& direction, float length, SensorHit& hit) const;
+    HitKind CastSensor(const Vec3& start, const Vec3& direction, float length, RayHint& where, SensorHit& hit);
+    HitKind CastSensorRay(const Vec3& start, const Vec3& direction, float length, RayHint& where,
+                          SensorHit& hit) const;
+    RayHint sensorHints[2];  // right and left sensors: where on the circuit their rays were last step
     void ObstacleSeen(const Vec3& start, const SensorHit& hit);
     void BrakingCheck(float hitDistance);
     void SetWheelSpin(float degreesPerStep);

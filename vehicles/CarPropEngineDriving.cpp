@@ -39,8 +39,8 @@ struct CarPropEngine::SensorHit {
 };
 
 CarPropEngine::HitKind CarPropEngine::CastSensor(const Vec3& start, const Vec3& direction, float length,
-                                                 SensorHit& hit) {
-    const HitKind kind = CastSensorRay(start, direction, length, hit);
+                                                 RayHint& where, SensorHit& hit) {
+    const HitKind kind = CastSensorRay(start, direction, length, where, hit);
     if (drawingRays && drawnRayCount < static_cast<int>(drawnRays.size()))
         drawnRays[drawnRayCount++] = DrawnRay{start, kind == HitKind::None ? start + direction * length : hit.point,
                                               kind != HitKind::None};
@@ -48,11 +48,11 @@ CarPropEngine::HitKind CarPropEngine::CastSensor(const Vec3& start, const Vec3& 
 }
 
 CarPropEngine::HitKind CarPropEngine::CastSensorRay(const Vec3& start, const Vec3& direction, float length,
-                                                    SensorHit& hit) const {
+                                                    RayHint& where, SensorHit& hit) const {
     SceneRaycastHit result;
     // The wide rays reach back past the nose and through the car's own body: its colliders are
     // looked through, so what lies beside the car is still seen.
-    if (!physics->Raycast(start, direction, length, layerMask, result, body)) return HitKind::None;
+    if (!physics->Raycast(start, direction, length, layerMask, result, body, &where)) return HitKind::None;
     // Any other part of the car itself (a collider not on its body) is never an obstacle either.
     for (const SceneObject* o = result.object; o; o = o->Parent())
         if (o == &Object()) return HitKind::None;
@@ -98,8 +98,8 @@ void CarPropEngine::Sensors() {
 
     // Right side: straight, then angled, then wide and short.
     const Vec3 rightStart = origin + right * frontSideSensorPosition;
-    HitKind kind = CastSensor(rightStart, forward, sensorLength, hit);
-    if (kind == HitKind::None) kind = CastSensor(rightStart, rotation * angledRight, sensorLength, hit);
+    HitKind kind = CastSensor(rightStart, forward, sensorLength, sensorHints[0], hit);
+    if (kind == HitKind::None) kind = CastSensor(rightStart, rotation * angledRight, sensorLength, sensorHints[0], hit);
     if (kind != HitKind::None) {
         if (kind == HitKind::Terrain) {
             avoiding = false;
@@ -109,7 +109,7 @@ void CarPropEngine::Sensors() {
             BrakingCheck(hit.distance);
         }
     } else {
-        kind = CastSensor(rightStart, rotation * wideRight, kWideRayLengthFactor * sensorLength, hit);
+        kind = CastSensor(rightStart, rotation * wideRight, kWideRayLengthFactor * sensorLength, sensorHints[0], hit);
         if (kind == HitKind::Terrain) {
             avoiding = false;
         } else if (kind == HitKind::Obstacle) {
@@ -120,11 +120,11 @@ void CarPropEngine::Sensors() {
 
     // Left side, mirrored; its effects add to the right side's.
     const Vec3 leftStart = rightStart - right * (2.0f * frontSideSensorPosition);
-    kind = CastSensor(leftStart, forward, sensorLength, hit);
+    kind = CastSensor(leftStart, forward, sensorLength, sensorHints[1], hit);
     // The middle ray below is this very ray (same start, direction and length, same step).
     const HitKind aheadKind = kind;
     const SensorHit aheadHit = hit;
-    if (kind == HitKind::None) kind = CastSensor(leftStart, rotation * angledLeft, sensorLength, hit);
+    if (kind == HitKind::None) kind = CastSensor(leftStart, rotation * angledLeft, sensorLength, sensorHints[1], hit);
     if (kind != HitKind::None) {
         if (kind == HitKind::Terrain) {
             avoiding = false;
@@ -134,7 +134,7 @@ void CarPropEngine::Sensors() {
             BrakingCheck(hit.distance);
         }
     } else {
-        kind = CastSensor(leftStart, rotation * wideLeft, kWideRayLengthFactor * sensorLength, hit);
+        kind = CastSensor(leftStart, rotation * wideLeft, kWideRayLengthFactor * sensorLength, sensorHints[1], hit);
         if (kind == HitKind::Terrain) {
             avoiding = false;
         } else if (kind == HitKind::Obstacle) {

@@ -288,10 +288,10 @@ void PhysicsSystem::Dispatch(const WorldContact& e) {
 }
 
 bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                            SceneRaycastHit& out, const RigidBody* passThrough) const {
+                            SceneRaycastHit& out, const RigidBody* passThrough, RayHint* hint) const {
     RaycastHit hit;
     const WorldBody* through = passThrough ? passThrough->Body() : nullptr;
-    if (!world.Raycast(origin, direction, maxDistance, layerMask, hit, through)) return false;
+    if (!world.Raycast(origin, direction, maxDistance, layerMask, hit, through, hint)) return false;
     auto* c = static_cast<Collider*>(hit.user);
     if (!c) return false;
     out.collider = c;

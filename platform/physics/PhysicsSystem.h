@@ -39,9 +39,9 @@ public:
     void FixedStep(float dt) override;
 
     /// Closest collider along a ray whose object's layer is in the mask (see PhysicsWorld); the
-    /// colliders on `passThrough`'s body are looked through.
+    /// colliders on `passThrough`'s body are looked through. `hint`: see PhysicsWorld::Raycast.
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                 SceneRaycastHit& out, const RigidBody* passThrough = nullptr) const;
+                 SceneRaycastHit& out, const RigidBody* passThrough = nullptr, RayHint* hint = nullptr) const;
 
     PhysicsWorld& World() { return world; }
 

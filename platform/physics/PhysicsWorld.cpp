@@ -10,6 +10,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
 #include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/ShapeRaycast.h"
 #include "platform/physics/TriangleGrid.h"
 
 namespace racer {
@@ -155,6 +156,14 @@ WorldCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) {
 
 void PhysicsWorld::DestroyCollider(WorldCollider* c) {
     if (!c) return;
+    if (c->ribbon) {
+        RayRibbon* ribbon = c->ribbon;
+        ribbon->Forget(c);
+        // The last of its meshes gone, the ribbon goes too.
+        const auto& left = ribbon->Colliders();
+        if (std::all_of(left.begin(), left.end(), [](const WorldCollider* m) { return m == nullptr; }))
+            RemoveRibbon(ribbon);
+    }
     DropPairsOf(*c);
     RemoveColliderObject(*c);
     if (WorldBody* b = c->body) {
@@ -210,6 +219,12 @@ void PhysicsWorld::ColliderEnabledChanged(WorldCollider& c) {
 }
 
 void PhysicsWorld::StaticColliderMoved(WorldCollider& c) {
+    // A ribbon's windows are world regions: a mesh moved off the world frame leaves its ribbon.
+    if (c.ribbon && !IsWorldPose(ShapeTransform(c))) {
+        c.ribbon->Forget(&c);
+        c.ribbon = nullptr;
+        c.ribbonMesh = -1;
+    }
     if (!c.inWorld) return;
     if (c.object) dynamics->updateSingleAabb(c.object.get());
     SyncLeaf(c);

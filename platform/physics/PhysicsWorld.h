@@ -41,6 +41,7 @@
 #include "platform/physics/WorldBody.h"
 #include "platform/physics/WorldCollider.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/RayRibbon.h"
 #include "platform/physics/WorldWheel.h"
 
 class btDefaultCollisionConfiguration;
@@ -98,13 +99,25 @@ public:
     /// Closest hit along a ray; false if none. `direction` need not be unit length. The
     /// colliders of `passThrough` (a car looking out from inside its own shape) are not hit:
     /// the ray goes on to whatever lies beyond them.
+    /// `hint`: kept by a caller that casts from about the same place step after step, so that
+    /// ribbons (RayRibbon.h) can answer for their meshes; the hit is the same with or without.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                 std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough = nullptr) const;
+                 std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough = nullptr,
+                 RayHint* hint = nullptr) const;
     /// Whether ray casts report trigger colliders (default true).
     bool queriesHitTriggers = true;
 
     glm::vec3 Gravity() const { return gravity; }
     void SetGravity(const glm::vec3& g);
+
+    /// Registers static meshes laid along one strip (set-up; see RayRibbon.h). A collider that is
+    /// not a static mesh, or already on a ribbon, is left out with a log line. The world owns the
+    /// ribbon; it goes with RemoveRibbon or the world.
+    const RayRibbon* AddRibbon(const RibbonSettings& settings);
+    void RemoveRibbon(const RayRibbon* ribbon);
+    /// The ground query of the wheels, public for tests and benchmarks: the static solids only.
+    bool RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& out,
+                       RayHint* hint) const;
 
     std::size_t BodyCount() const { return bodies.size(); }
     /// Objects in the Bullet world now: simulated bodies and enabled static solids (triggers and
@@ -141,8 +154,6 @@ private:
     OverlapShape ShapeOf(const WorldCollider& c) const;
     void ReserveContacts();
     WorldCollider* ResolveCollider(const btCollisionObject* object, int childIndex) const;
-    /// Ray against the static solid colliders only (the wheels' ground).
-    bool RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& out) const;
     struct RayState;
     void TestRay(RayState& q, WorldCollider* c) const;
     /// Where the collider's shape is now: its own pose when static, else its body's pose times
@@ -174,6 +185,7 @@ private:
     std::vector<std::unique_ptr<WorldBody>> bodies;
     std::vector<std::unique_ptr<WorldCollider>> colliders;  // indexed by id; null once destroyed
     std::vector<std::unique_ptr<WorldWheel>> wheels;
+    std::vector<std::unique_ptr<RayRibbon>> ribbons;
     std::vector<Pair> touching;   // pairs that touched last step, sorted by key
     std::vector<Pair> found;      // scratch: pairs found this step
     std::vector<Pair> merged;     // scratch

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
 #include "platform/physics/ShapeRaycast.h"
+#include "platform/physics/TriangleGrid.h"
 
 namespace racer {
 
@@ -19,6 +21,7 @@ struct PhysicsWorld::RayState {
     std::uint32_t mask;
     bool hitTriggers;
     const WorldBody* passThrough = nullptr;
+    RayHint* hint = nullptr;  // the caller's, for ribbons
     WorldCollider* best = nullptr;
     ShapeRayResult hit;
     /// How far the ray still needs to look (m): the nearest hit so far, else its length.
@@ -40,7 +43,13 @@ void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
             ok = RayCapsule(t, c->radius, c->halfSegment, c->direction, q.origin, q.dir, limit, r);
             break;
         case ColliderShape::Mesh: {
-            ok = RayMesh(t, *c->grid, q.origin, q.dir, limit, r);
+            // A ribbon answers from the triangles near the hint's stretch, with the same limit
+            // the grid walk would get (the fraction, hence the distance's bits, depend on it).
+            // Its meshes are in the world frame (a mesh moved off it leaves the ribbon).
+            int answer = -1;
+            if (c->ribbon && q.hint)
+                answer = c->ribbon->Raycast(c->ribbonMesh, q.origin, q.dir, limit, r, *q.hint);
+            ok = answer < 0 ? RayMesh(t, *c->grid, q.origin, q.dir, limit, r) : answer == 1;
             break;
         }
     }
@@ -74,12 +83,14 @@ void Fill(const WorldCollider* c, const ShapeRayResult& r, const btVector3& o, c
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough) const {
+                           std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough,
+                           RayHint* hint) const {
     RayState q;
     if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
     q.mask = layerMask;
     q.hitTriggers = queriesHitTriggers;
     q.passThrough = passThrough;
+    q.hint = hint;
     RaySegment ray(q.origin, q.dir, q.maxDistance);
     auto visit = [this, &q](WorldCollider* c) {
         TestRay(q, c);
@@ -95,11 +106,12 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 }
 
 bool PhysicsWorld::RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                 RaycastHit& out) const {
+                                 RaycastHit& out, RayHint* hint) const {
     RayState q;
     if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
     q.mask = ~0u;
     q.hitTriggers = false;
+    q.hint = hint;
     RaySegment ray(q.origin, q.dir, q.maxDistance);
     auto visit = [this, &q](WorldCollider* c) {
         TestRay(q, c);
@@ -110,6 +122,41 @@ bool PhysicsWorld::RaycastGround(const glm::vec3& origin, const glm::vec3& direc
     if (!q.best) return false;
     Fill(q.best, q.hit, q.origin, q.dir, out);
     return true;
+}
+
+const RayRibbon* PhysicsWorld::AddRibbon(const RibbonSettings& settings) {
+    std::vector<RayRibbon::Mesh> meshes;
+    for (const RibbonSettings::Mesh& m : settings.meshes) {
+        WorldCollider* c = m.collider;
+        // Only a static mesh given in world coordinates: the ribbon's windows are world regions.
+        const bool fits = c && c->shape == ColliderShape::Mesh && !c->body && c->grid && !c->ribbon &&
+                          IsWorldPose(ShapeTransform(*c)) &&
+                          (meshes.empty() || (c->grid->Axis(0) == meshes[0].grid->Axis(0) &&
+                                              c->grid->Axis(1) == meshes[0].grid->Axis(1)));
+        if (!fits) {
+            log.Info("physics: a collider given for a ribbon is not a static world-space mesh like the others; its "
+                     "rays walk its own grid");
+            continue;
+        }
+        meshes.push_back({c, c->grid.get(), &m.stretchOfTriangle});
+    }
+    auto& ribbon = ribbons.emplace_back(std::make_unique<RayRibbon>(meshes, settings.stretchCount));
+    for (int i = 0; i < static_cast<int>(meshes.size()); ++i) {
+        meshes[i].collider->ribbon = ribbon.get();
+        meshes[i].collider->ribbonMesh = i;
+    }
+    return ribbon.get();
+}
+
+void PhysicsWorld::RemoveRibbon(const RayRibbon* ribbon) {
+    auto it = std::find_if(ribbons.begin(), ribbons.end(), [ribbon](const auto& r) { return r.get() == ribbon; });
+    if (it == ribbons.end()) return;
+    for (WorldCollider* c : (*it)->Colliders())
+        if (c && c->ribbon == ribbon) {
+            c->ribbon = nullptr;
+            c->ribbonMesh = -1;
+        }
+    ribbons.erase(it);
 }
 
 }  // namespace racer

@@ -133,6 +133,11 @@ namespace {
 // Decides as Bullet's btTriangleRaycastCallback does: the segment's ends lie strictly on either
 // side of the plane, the crossing is inside all three edges up to a tolerance of 1e-4 of the
 // normal's squared length, and the normal is turned to face `from`.
+//
+// Of two triangles crossed at the very same fraction the first one tested wins, so the order of
+// testing can matter; `Ties` also notes when a later triangle matched the nearest exactly (a
+// caller testing its own choice of triangles then leaves the answer to the grid's order).
+template <bool Ties>
 struct NearestTriangle {
     NearestTriangle(const btVector3& a, const btVector3& b) : from(a), to(b), low(a), high(a) {
         low.setMin(b);
@@ -152,11 +157,22 @@ struct NearestTriangle {
         const btScalar distB = n.dot(to) - planeOffset;
         if (distA * distB >= btScalar(0)) return;
         const btScalar f = distA / (distA - distB);
-        if (!(f < fraction)) return;
+        if constexpr (Ties) {
+            if (!(f < fraction) && !(hit && f == fraction)) return;
+        } else {
+            if (!(f < fraction)) return;
+        }
         const btScalar tolerance = btScalar(-0.0001) * n.length2();
         const btVector3 p = from.lerp(to, f);
         const btVector3 a = t.v0 - p, b = t.v1 - p, c = t.v2 - p;
         if ((a.cross(b).dot(n) < tolerance) | (b.cross(c).dot(n) < tolerance) | (c.cross(a).dot(n) < tolerance)) return;
+        if constexpr (Ties) {
+            if (hit && f == fraction) {
+                tie = true;
+                return;
+            }
+            tie = false;
+        }
         n.normalize();
         normal = distA <= btScalar(0) ? -n : n;
         fraction = f;
@@ -167,27 +183,47 @@ struct NearestTriangle {
     btScalar fraction = 1;  // of the segment, nearest so far
     btVector3 normal{0, 0, 0};
     bool hit = false;
+    bool tie = false;  // Ties only: another triangle matched the nearest so far exactly
 };
+
+bool IsWorldFrame(const btTransform& shape) {
+    const btMatrix3x3& basis = shape.getBasis();
+    return basis[0] == btVector3(1, 0, 0) && basis[1] == btVector3(0, 1, 0) && basis[2] == btVector3(0, 0, 1) &&
+           shape.getOrigin() == btVector3(0, 0, 0);
+}
 
 }  // namespace
 
 bool RayMesh(const btTransform& shape, const TriangleGrid& mesh, const btVector3& origin, const btVector3& dir,
              btScalar maxDistance, ShapeRayResult& out) {
     // A circuit's meshes are usually made in world space: then the ray is already in their frame.
-    const btMatrix3x3& basis = shape.getBasis();
-    const bool world = basis[0] == btVector3(1, 0, 0) && basis[1] == btVector3(0, 1, 0) &&
-                       basis[2] == btVector3(0, 0, 1) && shape.getOrigin() == btVector3(0, 0, 0);
+    const bool world = IsWorldFrame(shape);
     btVector3 o = origin, d = dir;
     if (!world) ToLocal(shape, origin, dir, o, d);
-    NearestTriangle nearest(o, o + d * maxDistance);
+    NearestTriangle<false> nearest(o, o + d * maxDistance);
     mesh.ForEachAlongSegment(nearest.from, nearest.to, [&nearest](const TriangleGrid::Triangle& t) {
         nearest.Test(t);
         return nearest.fraction;
     });
     if (!nearest.hit) return false;
     out.distance = nearest.fraction * maxDistance;
-    out.normal = world ? nearest.normal.normalized() : (basis * nearest.normal).normalized();
+    out.normal = world ? nearest.normal.normalized() : (shape.getBasis() * nearest.normal).normalized();
     return true;
 }
+
+ListedRay RayListedTriangles(const TriangleGrid& mesh, const int* first, const int* last, const btVector3& origin,
+                             const btVector3& dir, btScalar maxDistance, ShapeRayResult& out) {
+    // The same segment and the same arithmetic as RayMesh in the world frame, so a unique
+    // nearest triangle gives the very same bits.
+    NearestTriangle<true> nearest(origin, origin + dir * maxDistance);
+    for (const int* t = first; t != last; ++t) nearest.Test(mesh.At(*t));
+    if (nearest.tie) return ListedRay::Tie;
+    if (!nearest.hit) return ListedRay::Miss;
+    out.distance = nearest.fraction * maxDistance;
+    out.normal = nearest.normal.normalized();
+    return ListedRay::Hit;
+}
+
+bool IsWorldPose(const btTransform& shape) { return IsWorldFrame(shape); }
 
 }  // namespace racer

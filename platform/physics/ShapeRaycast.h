@@ -28,4 +28,14 @@ bool RayCapsule(const btTransform& shape, btScalar radius, btScalar halfSegment,
 bool RayMesh(const btTransform& shape, const TriangleGrid& mesh, const btVector3& origin, const btVector3& dir,
              btScalar maxDistance, ShapeRayResult& out);
 
+enum class ListedRay { Miss, Hit, Tie };
+/// RayMesh for a mesh in the world frame against only the listed triangles (indices into the
+/// grid, each once), which must include every triangle the ray may cross. Tie: two of them are
+/// crossed at the very same nearest fraction, where RayMesh's own order of testing decides
+/// which one's normal is reported; ask RayMesh then.
+ListedRay RayListedTriangles(const TriangleGrid& mesh, const int* first, const int* last, const btVector3& origin,
+                             const btVector3& dir, btScalar maxDistance, ShapeRayResult& out);
+/// Whether a shape's pose is the identity (its mesh is given in world coordinates).
+bool IsWorldPose(const btTransform& shape);
+
 }  // namespace racer

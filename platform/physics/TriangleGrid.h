@@ -49,6 +49,8 @@ public:
     /// Bounds of all the vertices, in the mesh's frame (m).
     const btVector3& Low() const { return low; }
     const btVector3& High() const { return high; }
+    /// The mesh axis that grid axis k (0 or 1) spans.
+    int Axis(int k) const { return axis[k]; }
 
     /// Calls visit(const Triangle&) for the triangles of every cell that [boxLow, boxHigh] (mesh
     /// frame) overlaps on the grid's two axes, until visit returns true; returns whether it did.

@@ -23,6 +23,7 @@ class PhysicsWorld;
 class WorldBody;
 class ColliderTree;
 class TriangleGrid;
+class RayRibbon;
 
 enum class ColliderShape : std::uint8_t { Box, Sphere, Capsule, Mesh };
 
@@ -106,6 +107,8 @@ private:
     ColliderTree* tree = nullptr;               // the ray-cast tree it is in, if any
     btDbvtNode* leaf = nullptr;                 // its leaf there
     int childIndex = -1;                        // compound child when a solid on a body
+    RayRibbon* ribbon = nullptr;                  // static mesh: the ribbon that may answer rays for it
+    int ribbonMesh = -1;                        // its mesh there
     bool inWorld = false;
 };
 

@@ -117,7 +117,7 @@ void WorldWheel::CastSuspension(float dt) {
     const btVector3 mount = rb.getWorldTransform().getOrigin() + basis * ToBt(settings.position - body->centerOfMass);
     const float reach = settings.suspensionDistance + settings.radius;
     RaycastHit hit;
-    if (!world->RaycastGround(ToGlm(mount), ToGlm(-up), reach, hit)) return;
+    if (!world->RaycastGround(ToGlm(mount), ToGlm(-up), reach, hit, &groundHint)) return;
 
     const double travel = settings.suspensionDistance;
     // Past full compression the spring keeps pushing (a stiff bump stop would be the next step).

@@ -25,6 +25,7 @@
 
 #include "platform/physics/FrictionCurve.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/RayRibbon.h"
 
 namespace racer {
 
@@ -118,6 +119,7 @@ private:
     float compression = 0.0f;   // m
     bool grounded = false;
     WheelContact contact;
+    RayHint groundHint;  // where on a ribbon the suspension ray was last step
 };
 
 }  // namespace racer
