@@ -40,8 +40,30 @@ std::size_t Escape(std::string_view text, char* out, std::size_t room) {
 
 }  // namespace
 
+// Room for the held terminal lines of a frame; a busier frame writes as it fills up.
+constexpr std::size_t kHeldEchoRoom = 64 * 1024;
+
 Logger::~Logger() {
+    WriteHeldEcho();
     if (file) std::fclose(file);
+}
+
+void Logger::HoldEcho(bool hold) {
+    std::lock_guard lock(mutex);
+    if (hold && heldEcho.capacity() < kHeldEchoRoom) heldEcho.reserve(kHeldEchoRoom);
+    if (!hold) WriteHeldEcho();
+    echoHeld = hold;
+}
+
+void Logger::FlushEcho() {
+    std::lock_guard lock(mutex);
+    WriteHeldEcho();
+}
+
+void Logger::WriteHeldEcho() {
+    if (heldEcho.empty()) return;
+    std::fwrite(heldEcho.data(), 1, heldEcho.size(), stderr);
+    heldEcho.clear();
 }
 
 void Logger::Info(std::string_view text) {
@@ -73,8 +95,18 @@ void Logger::Emit(std::string_view line) {
     std::shared_ptr<const Listener> notify;
     {
         std::lock_guard lock(mutex);
-        // One write per line, so lines of two processes on one terminal do not interleave.
-        if (echoToStderr) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        if (echoToStderr) {
+            if (echoHeld && line.size() < heldEcho.capacity()) {
+                if (heldEcho.size() + line.size() + 1 > heldEcho.capacity()) WriteHeldEcho();
+                heldEcho.insert(heldEcho.end(), line.begin(), line.end());
+                heldEcho.push_back('\n');
+            } else {
+                // Whole lines in one write, so lines of two processes on one terminal do not
+                // interleave; a line too long to hold follows the held ones.
+                WriteHeldEcho();
+                std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+            }
+        }
         if (file) WriteToFile(line);
         if (capturing) captured.emplace_back(line);
         notify = listener;
@@ -99,7 +131,10 @@ bool Logger::StartNewFile() {
     const bool moved = std::rename(filePath.c_str(), oldFilePath.c_str()) == 0;
     file = OpenPrivateAppend(filePath);
     if (!file) {
-        if (echoToStderr) std::fprintf(stderr, "log: cannot start a new log file %s\n", filePath.c_str());
+        if (echoToStderr) {
+            WriteHeldEcho();
+            std::fprintf(stderr, "log: cannot start a new log file %s\n", filePath.c_str());
+        }
         return false;
     }
     // Not moved (the folder went read-only): keep appending rather than lose lines.

@@ -45,6 +45,14 @@ public:
     bool OpenFile(const std::string& path, long limitBytes = kDefaultFileLimit);
     /// Turns the standard-error copy on or off (on by default).
     void SetEchoToStderr(bool echo) { echoToStderr = echo; }
+    /// While held, the standard-error copy of each line waits in memory until FlushEcho (the
+    /// run loop flushes once a frame), so a frame's lines reach the terminal in one write
+    /// instead of one each: an opponent that logs every step would otherwise spend a sixth of a
+    /// fast headless race in terminal writes. The file and any listener still get each line at
+    /// once, so a crash loses nothing of the log itself. Releasing the hold flushes.
+    void HoldEcho(bool hold);
+    /// Writes the held standard-error lines, in order, in one go.
+    void FlushEcho();
 
     /// Starts keeping every line in memory (for tests); Lines() returns a copy.
     void BeginCapture();
@@ -63,6 +71,7 @@ private:
     void Emit(std::string_view line);
     void WriteToFile(std::string_view line);  // with the mutex held
     bool StartNewFile();                      // with the mutex held
+    void WriteHeldEcho();                     // with the mutex held
 
     mutable std::mutex mutex;
     std::FILE* file = nullptr;
@@ -71,6 +80,8 @@ private:
     long fileLimit = kDefaultFileLimit;
     long fileBytes = 0;
     bool echoToStderr = true;
+    bool echoHeld = false;
+    std::vector<char> heldEcho;  // reserved once when the hold starts; never grows past it
     bool capturing = false;
     std::vector<std::string> captured;
     // Shared so that taking a copy to call outside the lock never allocates.

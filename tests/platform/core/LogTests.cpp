@@ -2,6 +2,7 @@
 // their one-line form whichever path builds them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,46 @@ TEST_F(LogFileTest, EveryPathWritesOneLine) {
     EXPECT_EQ(lines[2], longLine);
     EXPECT_EQ(lines[3], longLine.substr(0, Logger::kLineRoom - 1));
     EXPECT_EQ(log.Lines(), lines);
+}
+
+// While the terminal copy is held, the file has every line at once and the terminal gets them
+// all, in order and whole, at the flush; a frame that logs more than the hold's room writes as
+// it fills, still in order.
+TEST_F(LogFileTest, HeldTerminalLinesArriveInOrderAtTheFlushWhileTheFileHasThemAtOnce) {
+    ASSERT_TRUE(log.OpenFile(file.string()));
+    log.SetEchoToStderr(true);
+    testing::internal::CaptureStderr();
+    log.HoldEcho(true);
+    log.Info("first");
+    log.Infof("second %d", 2);
+    EXPECT_EQ(FileLines(file), (std::vector<std::string>{"first", "second 2"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // held
+    testing::internal::CaptureStderr();
+    log.FlushEcho();
+    const std::string busyLine(200, 'b');
+    for (int i = 0; i < 1000; ++i) log.Infof("%04d %s", i, busyLine.c_str());  // 200 KB: past the hold's room
+    const std::string tooLong(80 * 1024, 'L');
+    log.Info(tooLong);
+    log.Info("last");
+    log.HoldEcho(false);
+    log.Info("after the hold");
+    const std::string echoed = testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> lines;
+    std::istringstream in(echoed);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1005u);
+    EXPECT_EQ(lines[0], "first");
+    EXPECT_EQ(lines[1], "second 2");
+    for (int i = 0; i < 1000; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d ", i);
+        ASSERT_EQ(lines[2 + i], number + busyLine);
+    }
+    EXPECT_EQ(lines[1002], tooLong);
+    EXPECT_EQ(lines[1003], "last");
+    EXPECT_EQ(lines[1004], "after the hold");
+    EXPECT_EQ(FileLines(file), lines);
 }
 
 }  // namespace
