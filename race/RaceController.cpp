@@ -74,6 +74,9 @@ void RaceController::OnFirstInit() {
         if (road) road->SetActive(n == currentLevel);
         else Log("RaceController: Road" + std::to_string(n) + " is not set");
     }
+    // A road is built when first shown, and the first-initialisation pass reaches it only after
+    // this set-up; the start point below is part of it, so have it built now.
+    if (SceneObject* road = roads[currentLevel - kFirstCircuit]) road->BuildPendingContent();
     PlaceCar(currentLevel);
 
     FindPartners();

@@ -90,6 +90,11 @@ void Scene::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out)
 }
 
 namespace {
+void BuildPendingBelow(SceneObject& o) {
+    o.BuildPendingContent();
+    for (std::size_t i = 0; i < o.Children().size(); ++i) BuildPendingBelow(*o.Children()[i]);
+}
+
 void CopyTree(Scene& scene, const SceneObject& from, SceneObject* parent, ObjectRemap& map,
               std::vector<std::pair<const Component*, Component*>>& copies, SceneObject*& top) {
     SceneObject& to = scene.CreateObject(from.Name(), parent);
@@ -107,6 +112,8 @@ void CopyTree(Scene& scene, const SceneObject& from, SceneObject* parent, Object
 }  // namespace
 
 SceneObject& Scene::CopyTemplate(const SceneObject& original, const Vec3& position, const Quat& rotation) {
+    // A copy is of the whole template, content not yet shown included.
+    BuildPendingBelow(const_cast<SceneObject&>(original));
     ObjectRemap map;
     std::vector<std::pair<const Component*, Component*>> copies;
     SceneObject* top = nullptr;
@@ -144,25 +151,32 @@ SceneObject& Scene::CopyTemplate(const SceneObject& original, const Vec3& positi
 void Scene::Begin() {
     if (begun) return;
     begun = true;
-    // Every component of the scene wakes (and is enabled) before any of them starts.
+    firstInitPass = true;
+    // Every component of the scene wakes (and is enabled) before any of them starts. The walk
+    // goes in tree order and wakes each object's components as it reaches them, so content
+    // that waits for its first showing is built at its place in the order, and not at all
+    // for an object an earlier awake hid (the race set-up switches roads off).
     std::vector<SceneObject*> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(it->get());
     std::vector<Component*> active;
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        if (!o->OwnActive()) continue;
+        if (!o->ActiveInHierarchy()) continue;
+        o->BuildPendingContentQuietly();
+        const std::size_t first = active.size();
         for (auto& c : o->components) active.push_back(c.get());
+        for (std::size_t i = first; i < active.size(); ++i) {
+            Component* c = active[i];
+            if (!c->owner->ActiveInHierarchy()) break;  // an awake just hid its own object
+            if (!c->awoken) {
+                c->awoken = true;
+                c->OnFirstInit();
+            }
+        }
         for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
     }
-    for (Component* c : active) {
-        // An earlier awake may have hidden this object (the race set-up switches roads off).
-        if (!c->owner->ActiveInHierarchy()) continue;
-        if (!c->awoken) {
-            c->awoken = true;
-            c->OnFirstInit();
-        }
-    }
+    firstInitPass = false;
     for (Component* c : active)
         if (c->IsActiveAndEnabled() && !c->hooksRegistered) ComponentBecameActive(*c);
 }

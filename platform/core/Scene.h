@@ -85,6 +85,17 @@ public:
     /// objects shown run their hooks at once. Called by the engine when the scene becomes active.
     void Begin();
     bool HasBegun() const { return begun; }
+    /// True while Begin's first-initialisation pass runs.
+    bool InFirstInitPass() const { return firstInitPass; }
+    /// Runs `build` (adding objects and components) with every hook held back, as a template
+    /// copy does; the caller wakes what it made.
+    template <typename Fn>
+    void BuildWithoutHooks(Fn&& build) {
+        const bool wasBegun = begun;
+        begun = false;
+        build();
+        begun = wasBegun;
+    }
     /// Disables every component and stops every routine (the scene is being unloaded).
     void End();
     /// Expires when the scene ends: post main-thread work for this scene with it, and the work
@@ -126,6 +137,7 @@ private:
     std::string name;
     int buildIndex;
     bool begun = false;
+    bool firstInitPass = false;
     bool ended = false;
     std::shared_ptr<const int> alive = std::make_shared<const int>(0);
     SceneObject* modal = nullptr;

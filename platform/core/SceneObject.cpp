@@ -1,5 +1,6 @@
 #include "platform/core/SceneObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Scene.h"
@@ -24,6 +25,8 @@ void SceneObject::SetActive(bool value) {
 }
 
 void SceneObject::OnHierarchyActiveChanged(bool nowActive) {
+    // Built before the hooks below, so what it adds becomes active with the rest.
+    if (nowActive) BuildPendingContentQuietly();
     // Parents first on the way up (awake/enable), children first on the way down would match
     // some engines; the game relies on neither, so both go in tree order.
     for (auto& c : components) {
@@ -32,6 +35,31 @@ void SceneObject::OnHierarchyActiveChanged(bool nowActive) {
     }
     for (auto& child : children)
         if (child->ownActive) child->OnHierarchyActiveChanged(nowActive);
+}
+
+bool SceneObject::BuildPendingContentQuietly() {
+    if (!pendingContent) return false;
+    // Taken out first: built once, even if building shows or asks for this object again.
+    std::unique_ptr<PendingContent> content = std::move(pendingContent);
+    const std::size_t oldChildren = children.size();
+    const std::size_t oldComponents = components.size();
+    scene->BuildWithoutHooks([&] { content->Build(*this); });
+    std::rotate(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(oldChildren), children.end());
+    std::rotate(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(oldComponents), components.end());
+    return true;
+}
+
+void SceneObject::BuildPendingContent() {
+    const std::size_t oldChildren = children.size();
+    const std::size_t oldComponents = components.size();
+    if (!BuildPendingContentQuietly()) return;
+    if (!scene->HasBegun() || scene->InFirstInitPass() || !ActiveInHierarchy()) return;
+    // New ones now stand first; wake them as if they had just been shown.
+    const std::size_t newComponents = components.size() - oldComponents;
+    const std::size_t newChildren = children.size() - oldChildren;
+    for (std::size_t i = 0; i < newComponents; ++i) scene->ComponentBecameActive(*components[i]);
+    for (std::size_t i = 0; i < newChildren; ++i)
+        if (children[i]->ownActive) children[i]->OnHierarchyActiveChanged(true);
 }
 
 SceneObject* SceneObject::Find(std::string_view path) const {

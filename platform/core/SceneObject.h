@@ -13,6 +13,17 @@
 namespace racer {
 
 class Scene;
+class SceneObject;
+
+/// Content an object gets only when it is first shown: a scene file's generator whose result
+/// would cost memory and load time while the object stays hidden (the roads not raced on).
+class PendingContent {
+public:
+    virtual ~PendingContent() = default;
+    /// Fills `target` with children and components. Runs once, on the main thread; no hook runs
+    /// while it does (the object's becoming active follows, as for an object just shown).
+    virtual void Build(SceneObject& target) = 0;
+};
 
 class SceneObject {
 public:
@@ -44,6 +55,17 @@ public:
     std::string Path() const;
     /// Makes a new child (inactive-safe: hooks run as for any object shown in a running scene).
     SceneObject& CreateChild(std::string childName);
+    /// Content to build when this object is first active in a begun scene (replaces any not yet built).
+    void SetPendingContent(std::unique_ptr<PendingContent> content) { pendingContent = std::move(content); }
+    bool HasPendingContent() const { return pendingContent != nullptr; }
+    /// The content still to build, or null (owned by this object).
+    PendingContent* Pending() const { return pendingContent.get(); }
+    /// Builds the pending content now, for a set-up that must read it before the engine would
+    /// build it; nothing if there is none. Its children and components come before the ones
+    /// the object already had, as if built when the scene loaded. Shown in a running scene,
+    /// the new components become active at once; during the scene's first-initialisation pass
+    /// they wait for the pass to reach this object, as every component of the scene does.
+    void BuildPendingContent();
     /// Appends every active object below this one in depth-first order (children follow their
     /// parent before its next sibling); this object itself is left out.
     void CollectActiveDescendants(std::vector<SceneObject*>& out) const;
@@ -106,6 +128,8 @@ public:
 private:
     friend class Scene;
     void OnHierarchyActiveChanged(bool nowActive);
+    // Builds the pending content with hooks held back; true if there was any.
+    bool BuildPendingContentQuietly();
     void AttachChild(std::unique_ptr<SceneObject> child);
     // Marks the cached world values of this object and everything below it stale. A fresh
     // cache is only ever filled after its parent's, so below a stale object all are stale
@@ -124,6 +148,7 @@ private:
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    std::unique_ptr<PendingContent> pendingContent;
     Vec3 localPosition{0.0f};
     Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale{1.0f};

@@ -15,7 +15,12 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
 
 const SceneGenerator* ComponentRegistry::FindGenerator(std::string_view name) const {
     auto it = generators.find(name);
-    return it == generators.end() ? nullptr : &it->second;
+    return it == generators.end() ? nullptr : &it->second.generate;
+}
+
+GeneratorRuns ComponentRegistry::WhenGeneratorRuns(std::string_view name) const {
+    auto it = generators.find(name);
+    return it == generators.end() ? GeneratorRuns::AtLoad : it->second.runs;
 }
 
 }  // namespace racer

@@ -22,9 +22,17 @@ struct SceneBuildContext {
 };
 
 /// Builds objects below `target` from the parameters of a scene file's "generate" entry. Runs
-/// before fields are read, so fields may refer to what it made. Returns false with `error` set.
+/// before fields are read, so fields may refer to what it made (or, registered to run when
+/// first shown, when its object is first active; fields referring into it are read then).
+/// Returns false with `error` set.
 using SceneGenerator =
     std::function<bool(SceneObject& target, const FieldSource& params, const SceneBuildContext& ctx, std::string& error)>;
+
+/// When a scene file's generator runs.
+enum class GeneratorRuns {
+    AtLoad,          ///< while the scene loads (what it makes can be a template or be referred to)
+    WhenFirstShown,  ///< when its object is first active in the running scene; a hidden object costs nothing
+};
 
 class ComponentRegistry {
 public:
@@ -43,14 +51,16 @@ public:
         entries[std::move(name)] = std::move(e);
         return type;
     }
-    void RegisterGenerator(std::string name, SceneGenerator generator) {
-        generators[std::move(name)] = std::move(generator);
+    void RegisterGenerator(std::string name, SceneGenerator generator, GeneratorRuns runs = GeneratorRuns::AtLoad) {
+        generators[std::move(name)] = GeneratorEntry{std::move(generator), runs};
     }
 
     const ComponentType* FindType(std::string_view name) const;
     /// A new component of the named type, or null if unknown.
     std::unique_ptr<Component> Create(std::string_view name) const;
     const SceneGenerator* FindGenerator(std::string_view name) const;
+    /// When the named generator runs (AtLoad if unknown).
+    GeneratorRuns WhenGeneratorRuns(std::string_view name) const;
 
 private:
     struct Entry {
@@ -58,7 +68,11 @@ private:
         std::function<std::unique_ptr<Component>()> create;
     };
     std::map<std::string, Entry, std::less<>> entries;
-    std::map<std::string, SceneGenerator, std::less<>> generators;
+    struct GeneratorEntry {
+        SceneGenerator generate;
+        GeneratorRuns runs = GeneratorRuns::AtLoad;
+    };
+    std::map<std::string, GeneratorEntry, std::less<>> generators;
 };
 
 }  // namespace racer

@@ -28,10 +28,27 @@ struct ParsedScene {
     std::string file;
 };
 
+// What resolving object paths ran into: a path into content not built yet (a generator that
+// runs when its object is first shown).
+struct ResolveNotes {
+    bool buildPending = false;            // build such content on the spot (a generator's own parameters)
+    SceneObject* pendingOnPath = nullptr;  // else: the object whose content the path needs
+};
+
+// The first object along `path` whose content is still to be built, or null.
+SceneObject* PendingObjectOnPath(const Scene& scene, std::string_view path) {
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+        SceneObject* o = scene.FindObject(path.substr(0, slash));
+        if (!o) return nullptr;
+        if (o->HasPendingContent()) return o;
+    }
+    return nullptr;
+}
+
 // One JSON value as a field source; children are made on demand and kept so references stay valid.
 class JsonField final : public FieldSource {
 public:
-    JsonField(const Json& value, const Scene& scene) : value(value), scene(scene) {}
+    JsonField(const Json& value, const Scene& scene, ResolveNotes& notes) : value(value), scene(scene), notes(notes) {}
     bool IsNumber() const override { return value.is_number(); }
     bool IsBool() const override { return value.is_boolean(); }
     bool IsString() const override { return value.is_string(); }
@@ -43,23 +60,44 @@ public:
     std::string AsString() const override { return value.is_string() ? value.get<std::string>() : std::string(); }
     std::size_t Size() const override { return value.is_array() ? value.size() : 0; }
     const FieldSource& At(std::size_t index) const override {
-        children.push_back(std::make_unique<JsonField>(value.at(index), scene));
+        children.push_back(std::make_unique<JsonField>(value.at(index), scene, notes));
         return *children.back();
     }
     const FieldSource* Get(std::string_view key) const override {
         if (!value.is_object()) return nullptr;
         auto it = value.find(std::string(key));
         if (it == value.end()) return nullptr;
-        children.push_back(std::make_unique<JsonField>(*it, scene));
+        children.push_back(std::make_unique<JsonField>(*it, scene, notes));
         return children.back().get();
     }
-    SceneObject* ResolveObject(const std::string& path) const override { return scene.FindObject(path); }
+    SceneObject* ResolveObject(const std::string& path) const override {
+        if (SceneObject* found = scene.FindObject(path)) return found;
+        SceneObject* pending = PendingObjectOnPath(scene, path);
+        if (!pending) return nullptr;
+        if (!notes.buildPending) {
+            notes.pendingOnPath = pending;
+            return nullptr;
+        }
+        pending->BuildPendingContent();
+        return ResolveObject(path);  // the path may lead into further content still to build
+    }
 
 private:
     const Json& value;
     const Scene& scene;
+    ResolveNotes& notes;
     mutable std::vector<std::unique_ptr<JsonField>> children;
 };
+
+// A field naming an object inside content not built yet, read again once it is built.
+struct DeferredField {
+    Component* component;
+    const FieldInfo* field;
+    Json value;
+    std::string where;  // for messages
+};
+
+bool DeferField(SceneObject& pending, DeferredField deferred);
 
 struct PendingComponent {
     Component* component;
@@ -137,26 +175,48 @@ public:
                 const Json& g = o["generate"];
                 if (!g.is_object() || !g.contains("type") || !g["type"].is_string())
                     return Fail(where + ": generate", "expected an object with a \"type\"");
-                const SceneGenerator* gen = registry.FindGenerator(g["type"].get<std::string>());
-                if (!gen) return Fail(where + ": generate", "unknown generator \"" + g["type"].get<std::string>() + "\"");
-                JsonField params(g, scene);
-                std::string error;
-                if (!(*gen)(obj, params, context, error)) return Fail(where + ": generate", error);
+                const std::string typeName = g["type"].get<std::string>();
+                const SceneGenerator* gen = registry.FindGenerator(typeName);
+                if (!gen) return Fail(where + ": generate", "unknown generator \"" + typeName + "\"");
+                if (registry.WhenGeneratorRuns(typeName) == GeneratorRuns::WhenFirstShown) {
+                    const Json* each = o.contains("eachChild") && o["eachChild"].is_object() ? &o["eachChild"] : nullptr;
+                    obj.SetPendingContent(MakeGeneratedContent(*gen, g, each));
+                } else {
+                    ResolveNotes notes{.buildPending = true};
+                    JsonField params(g, scene, notes);
+                    std::string error;
+                    if (!(*gen)(obj, params, context, error)) return Fail(where + ": generate", error);
+                }
             }
             if (o.contains("components") && !AddComponents(obj, o["components"], where)) return false;
             if (o.contains("eachChild")) {
-                // Components for every object a generator made below this one (a car list's
-                // cars), so they need not be listed car by car.
-                const Json& each = o["eachChild"];
-                if (!each.is_object() || !each.contains("components"))
-                    return Fail(where + ": eachChild", "expected an object with \"components\"");
-                for (const auto& child : obj.Children())
-                    if (!AddComponents(*child, each["components"], "object " + child->Path())) return false;
+                if (!ValidEachChild(o["eachChild"], where)) return false;
+                // Content built when first shown gets them then.
+                if (!obj.HasPendingContent() && !AddEachChild(obj, 0, o["eachChild"])) return false;
             }
             if (o.contains("children") && !CreateObjects(scene, o["children"], &obj, depth + 1)) return false;
         }
         return true;
     }
+
+    bool ValidEachChild(const Json& each, const std::string& where) {
+        if (!each.is_object() || !each.contains("components"))
+            return Fail(where + ": eachChild", "expected an object with \"components\"");
+        return true;
+    }
+
+    // Components for every object a generator made below `obj` (a car list's cars, from child
+    // `firstChild` on), so they need not be listed car by car.
+    bool AddEachChild(SceneObject& obj, std::size_t firstChild, const Json& each) {
+        for (std::size_t i = firstChild; i < obj.Children().size(); ++i) {
+            SceneObject& child = *obj.Children()[i];
+            if (!AddComponents(child, each["components"], "object " + child.Path())) return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<PendingContent> MakeGeneratedContent(const SceneGenerator& generate, const Json& params,
+                                                        const Json* eachChild);
 
     bool AddComponents(SceneObject& obj, const Json& comps, const std::string& where) {
         if (!comps.is_array()) return Fail(where + ": components", "expected an array");
@@ -186,9 +246,15 @@ public:
                 if (it.key() == "type" || it.key() == "enabled") continue;
                 const FieldInfo* field = type.FindField(it.key());
                 if (!field) return Fail(where, "unknown field \"" + it.key() + "\"");
-                JsonField src(*it, scene);
+                ResolveNotes notes;
+                JsonField src(*it, scene, notes);
                 std::string error;
-                if (!field->load(*p.component, src, error)) return Fail(where + ": field " + it.key(), error);
+                if (field->load(*p.component, src, error)) continue;
+                // Into content built when first shown: read again then, left unset until.
+                if (notes.pendingOnPath &&
+                    DeferField(*notes.pendingOnPath, DeferredField{p.component, field, *it, where + ": field " + it.key()}))
+                    continue;
+                return Fail(where + ": field " + it.key(), error);
             }
         }
         return true;
@@ -201,6 +267,60 @@ private:
     std::string file;
     std::vector<PendingComponent> pending;
 };
+
+// A generator's run put off until its object is first shown, with what the scene file said
+// around it: the components for every object it makes, and the fields that refer into it.
+class GeneratedContent final : public PendingContent {
+public:
+    GeneratedContent(const ComponentRegistry& registry, const SceneBuildContext& context, SceneGenerator generate,
+                     Json params, Json eachChild)
+        : registry(registry), context(context), generate(std::move(generate)), params(std::move(params)),
+          eachChild(std::move(eachChild)) {}
+
+    void Defer(DeferredField field) { deferred.push_back(std::move(field)); }
+
+    void Build(SceneObject& target) override {
+        // Failures here come after the scene has loaded: one line each, and play goes on with
+        // what was made.
+        const std::string where = "object " + target.Path();
+        const std::size_t firstChild = target.Children().size();
+        ResolveNotes notes{.buildPending = true};
+        JsonField source(params, target.Scene(), notes);
+        std::string error;
+        Builder builder(registry, context.log, context.dataDir, context.sceneFile);
+        if (!generate(target, source, context, error)) builder.Fail(where + ": generate", error);
+        else if (!eachChild.is_null()) builder.AddEachChild(target, firstChild, eachChild) && builder.LoadFields(target.Scene());
+        for (DeferredField& d : deferred) {
+            ResolveNotes again;
+            JsonField value(d.value, target.Scene(), again);
+            if (d.field->load(*d.component, value, error)) continue;
+            if (again.pendingOnPath && again.pendingOnPath != &target && DeferField(*again.pendingOnPath, std::move(d)))
+                continue;
+            builder.Fail(d.where, error);
+        }
+        deferred.clear();
+    }
+
+private:
+    const ComponentRegistry& registry;
+    SceneBuildContext context;
+    SceneGenerator generate;
+    Json params;
+    Json eachChild;
+    std::vector<DeferredField> deferred;
+};
+
+std::unique_ptr<PendingContent> Builder::MakeGeneratedContent(const SceneGenerator& generate, const Json& params,
+                                                             const Json* each) {
+    return std::make_unique<GeneratedContent>(registry, context, generate, params, each ? *each : Json());
+}
+
+bool DeferField(SceneObject& pending, DeferredField deferred) {
+    auto* content = dynamic_cast<GeneratedContent*>(pending.Pending());
+    if (!content) return false;
+    content->Defer(std::move(deferred));
+    return true;
+}
 
 }  // namespace
 

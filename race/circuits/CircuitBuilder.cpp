@@ -298,7 +298,10 @@ void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink, st
             if (!layout) return false;
             BuiltCircuit built;
             return BuildCircuit(target, *layout, options, built, error);
-        });
+        },
+        // A circuit is by far the largest thing a scene holds; the two roads a race does not use
+        // stay hidden and are never built.
+        GeneratorRuns::WhenFirstShown);
 }
 
 }  // namespace racer

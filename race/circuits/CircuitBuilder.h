@@ -78,6 +78,8 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
 /// "opponents" is optional; "opponentMaxSpeed" (optional, opponent speed units) replaces that car's
 /// maxSpeed on this circuit; "opponentCount" (1..5, default 5) and "opponentsDriving" (default false:
 /// the race releases them) suit scenery cars; "circuitVolumes" is "sheet" (default) or "boxes".
+/// It runs when the road is first shown: until then the road has no children, and fields that
+/// name objects below it are read once it is built.
 /// `opponentCount`, when set, replaces the five opponents of every circuit whose scene entry gives
 /// no "opponentCount" (racer --opponents).
 void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink = {},
