@@ -92,6 +92,12 @@ TEST(ShippedRaceScene, LoadsAndSetsUpTheChosenCircuitWithItsCarAndFiveOpponents)
     EXPECT_FALSE(r.S().FindObject("Road1")->OwnActive());
     EXPECT_TRUE(r.S().FindObject("Road2")->OwnActive());
     EXPECT_FALSE(r.S().FindObject("Road3")->OwnActive());
+    // The roads not raced on stay hidden and were never built: no opponents, no colliders.
+    EXPECT_TRUE(r.S().FindObject("Road1")->Children().empty());
+    EXPECT_TRUE(r.S().FindObject("Road3")->Children().empty());
+    std::vector<SceneObject*> enemies;
+    r.S().FindAllWithTag("Enemy", enemies);
+    EXPECT_EQ(enemies.size(), 5u);
     ASSERT_NE(race->PlayerCar, nullptr);
     EXPECT_EQ(race->PlayerCar->Name(), "Comet");  // car index 4 in showroom order
     EXPECT_NE(race->carController, nullptr);
@@ -227,6 +233,8 @@ TEST(ShippedRaceScene, CountdownReleasesTheCarsAndTheEndPanelButtonsReachTheGame
     r.f.engine.RunFrame();
     EXPECT_EQ(r.f.engine.ActiveSceneName(), kRaceSceneName);
     EXPECT_TRUE(r.S().FindObject("Road1")->OwnActive());
+    EXPECT_NE(r.S().FindObject("Road1/StartPoint"), nullptr);
+    EXPECT_TRUE(r.S().FindObject("Road2")->Children().empty());
 }
 
 }  // namespace

@@ -91,6 +91,176 @@ TEST(SceneLoader, EachChildComponentsAndChildrenOfLists) {
         EXPECT_EQ(f.Load(bad), nullptr) << bad;
 }
 
+// Generators that run when their object is first shown. "Lazy" makes "Start" with a Witness
+// below its object and counts its runs; each Witness notes its first init and start in one
+// journal, so the tests read the order the hooks ran in.
+struct Witness final : Component {
+    std::string label;
+    SceneObject* hide = nullptr;   // hidden by this one's first init (a race set-up hiding roads)
+    SceneObject* build = nullptr;  // built early by this one's first init, then `seen` read
+    SceneObject* seen = nullptr;   // may name an object inside content built when first shown
+    std::vector<std::string>* journal = nullptr;
+    SceneObject* seenAtFirstInit = nullptr;
+    void OnFirstInit() override {
+        if (hide) hide->SetActive(false);
+        if (build) build->BuildPendingContent();
+        seenAtFirstInit = seen;
+        Note("init");
+    }
+    void OnStart() override { Note("start"); }
+    void OnFixedStep() override {}
+    void Note(const char* what) {
+        if (journal) journal->push_back(label + " " + what);
+    }
+};
+
+struct LazyFixture : Fixture {
+    std::vector<std::string> journal;
+    int runs = 0;
+    bool failNext = false;
+    LazyFixture() {
+        registry.Register<Witness>("Witness")
+            .Field("label", &Witness::label)
+            .Field("hide", &Witness::hide)
+            .Field("build", &Witness::build)
+            .Field("seen", &Witness::seen);
+        registry.RegisterGenerator(
+            "Lazy",
+            [this](SceneObject& target, const FieldSource& params, const SceneBuildContext&, std::string& error) {
+                ++runs;
+                if (failNext) {
+                    error = "no such circuit";
+                    return false;
+                }
+                Witness& w = target.CreateChild("Start").AddComponent<Witness>();
+                const FieldSource* label = params.Get("label");
+                w.label = label ? label->AsString() : "gen";
+                w.journal = &journal;
+                return true;
+            },
+            GeneratorRuns::WhenFirstShown);
+    }
+    Scene& Run(const std::string& text) {
+        auto scene = Load(text);
+        EXPECT_NE(scene, nullptr) << (log.Lines().empty() ? "" : log.Lines().back());
+        std::vector<Witness*> all;
+        scene->FindAll(all, true);
+        for (Witness* w : all) w->journal = &journal;
+        return Activate(std::move(scene));
+    }
+};
+
+// The hidden road of a race: nothing built while hidden; shown in a running scene, it is built
+// and first-initialised at once and started before the next step; hidden and shown again, it
+// is not built again.
+TEST(LazyGenerators, BuiltWhenFirstShownThenStartedBeforeTheNextStep) {
+    LazyFixture f;
+    Scene& scene = f.Run(R"({"objects": [
+        {"name": "Race", "components": [{"type": "Witness", "label": "race", "seen": "Road/Start"}]},
+        {"name": "Road", "active": false, "generate": {"type": "Lazy", "label": "road"}}]})");
+    f.engine.RunFrame();
+    SceneObject* road = scene.FindObject("Road");
+    EXPECT_EQ(f.runs, 0);
+    EXPECT_TRUE(road->Children().empty());
+    Witness* race = scene.FindObject("Race")->GetComponent<Witness>();
+    EXPECT_EQ(race->seen, nullptr);  // read once the road is built
+
+    f.journal.clear();
+    road->SetActive(true);
+    EXPECT_EQ(f.runs, 1);
+    ASSERT_NE(scene.FindObject("Road/Start"), nullptr);
+    EXPECT_EQ(race->seen, scene.FindObject("Road/Start"));
+    EXPECT_EQ(f.journal, (std::vector<std::string>{"road init"}));
+    f.engine.RunFrame();
+    EXPECT_EQ(f.journal, (std::vector<std::string>{"road init", "road start"}));
+
+    road->SetActive(false);
+    road->SetActive(true);
+    f.engine.RunFrame();
+    EXPECT_EQ(f.runs, 1);
+    EXPECT_EQ(road->Children().size(), 1u);
+    EXPECT_EQ(f.journal.size(), 2u);
+}
+
+// At scene start an active object's content is built at its place in tree order, so its
+// components wake and start between the objects before and after it, even when an earlier
+// first init had it built early to read inside it; an object an earlier first init hid is
+// never built.
+TEST(LazyGenerators, FirstInitPassBuildsInTreeOrderAndSkipsWhatWasHidden) {
+    LazyFixture f;
+    Scene& scene = f.Run(R"({"objects": [
+        {"name": "A", "components": [{"type": "Witness", "label": "a", "hide": "Road2", "build": "Road1",
+                                      "seen": "Road1/Start"}]},
+        {"name": "Road1", "generate": {"type": "Lazy", "label": "road1"}},
+        {"name": "Road2", "generate": {"type": "Lazy", "label": "road2"}},
+        {"name": "B", "components": [{"type": "Witness", "label": "b"}]}]})");
+    f.engine.RunFrame();
+    EXPECT_EQ(f.runs, 1);
+    EXPECT_TRUE(scene.FindObject("Road2")->Children().empty());
+    EXPECT_EQ(scene.FindObject("A")->GetComponent<Witness>()->seenAtFirstInit, scene.FindObject("Road1/Start"));
+    EXPECT_EQ(f.journal, (std::vector<std::string>{"a init", "road1 init", "b init", "a start", "road1 start", "b start"}));
+}
+
+// What the file says around the generator still holds when it runs late: its children and
+// components come after the generated ones, as at load, and "eachChild" components are added
+// to what it made.
+TEST(LazyGenerators, EachChildAndTheFilesOwnChildrenKeepTheirPlaces) {
+    LazyFixture f;
+    Scene& scene = f.Run(R"({"objects": [
+        {"name": "Road", "active": false, "generate": {"type": "Lazy"},
+         "eachChild": {"components": [{"type": "Laps", "laps": 9}]},
+         "children": [{"name": "FromFile"}]}]})");
+    SceneObject* road = scene.FindObject("Road");
+    road->SetActive(true);
+    ASSERT_EQ(road->Children().size(), 2u);
+    EXPECT_EQ(road->Children()[0]->Name(), "Start");
+    EXPECT_EQ(road->Children()[1]->Name(), "FromFile");
+    Laps* laps = road->Children()[0]->GetComponent<Laps>();
+    ASSERT_NE(laps, nullptr);
+    EXPECT_EQ(laps->laps, 9);
+    EXPECT_TRUE(laps->awoke);
+    EXPECT_EQ(road->Children()[1]->GetComponent<Laps>(), nullptr);
+}
+
+// Failures come after the load: one line naming file, object and what failed; the scene runs on.
+TEST(LazyGenerators, FailuresWhenShownAreOneLineEach) {
+    {
+        LazyFixture f;
+        f.failNext = true;
+        Scene& scene = f.Run(R"({"objects": [{"name": "Road", "active": false, "generate": {"type": "Lazy"}}]})");
+        scene.FindObject("Road")->SetActive(true);
+        f.engine.RunFrame();
+        ASSERT_EQ(f.log.Lines().size(), 1u);
+        EXPECT_NE(f.log.Lines()[0].find("scenes/t.json: object Road: generate: no such circuit"), std::string::npos)
+            << f.log.Lines()[0];
+    }
+    {
+        LazyFixture f;
+        Scene& scene = f.Run(R"({"objects": [
+            {"name": "Race", "components": [{"type": "Witness", "seen": "Road/Finish"}]},
+            {"name": "Road", "active": false, "generate": {"type": "Lazy"}}]})");
+        scene.FindObject("Road")->SetActive(true);
+        ASSERT_EQ(f.log.Lines().size(), 1u);
+        EXPECT_NE(f.log.Lines()[0].find("object Race: component Witness: field seen"), std::string::npos)
+            << f.log.Lines()[0];
+    }
+    LazyFixture f;  // a path that is not below content still to build fails the load, as always
+    EXPECT_EQ(f.Load(R"({"objects": [{"name": "Race", "components": [{"type": "Witness", "seen": "Nowhere/Start"}]},
+                                     {"name": "Road", "generate": {"type": "Lazy"}}]})"),
+              nullptr);
+}
+
+// A template copied before it was ever shown is copied whole.
+TEST(LazyGenerators, ACopyOfATemplateNeverShownIsComplete) {
+    LazyFixture f;
+    Scene& scene = f.Run(R"({"objects": [{"name": "Template", "active": false, "generate": {"type": "Lazy"}}]})");
+    SceneObject& copy = scene.CopyTemplate(*scene.FindObject("Template"), Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    copy.SetActive(true);
+    EXPECT_EQ(f.runs, 1);
+    ASSERT_NE(copy.Find("Start"), nullptr);
+    ASSERT_NE(copy.Find("Start")->GetComponent<Witness>(), nullptr);
+}
+
 struct BadCase {
     const char* what;
     const char* json;
