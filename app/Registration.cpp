@@ -41,9 +41,8 @@ void RegisterAllComponents(ComponentRegistry& r, std::optional<int> opponents) {
     RegisterStartupComponents(r);
     // Generated circuits and cars get their looks as mesh renderers; headless runs keep them as
     // data and never upload them.
-    const MeshSink looks = [](SceneObject& object, MeshData mesh) {
-        auto& renderer = object.AddComponent<MeshRenderer>();
-        renderer.SetMesh(std::make_shared<const MeshData>(std::move(mesh)));
+    const MeshSink looks = [](SceneObject& object, std::shared_ptr<const MeshData> mesh) {
+        object.AddComponent<MeshRenderer>().SetMesh(std::move(mesh));
     };
     RegisterCircuitGenerator(r, looks, opponents);
     RegisterCarGenerator(r, looks);

@@ -87,7 +87,7 @@ MeshData StartLineMesh(const CircuitLayout& layout) {
 }
 
 void Attach(const MeshSink& sink, SceneObject& object, MeshData mesh) {
-    if (sink) sink(object, std::move(mesh));
+    if (sink) sink(object, std::make_shared<const MeshData>(std::move(mesh)));
 }
 
 glm::vec4 Opaque(const Vec3& c) { return glm::vec4(c, 1.0f); }
@@ -222,12 +222,14 @@ bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitB
             return false;
         }
         SceneObject& opponents = road.CreateChild("Opponents");
+        CarLooksCache looks;  // one model per livery, shared by the field
         for (size_t i = 0; i < places->size(); ++i) {
             SceneObject& car = PlaceObject(opponents, "Opponent" + std::to_string(i + 1), (*places)[i]);
             CarBuildOptions carOptions;
             carOptions.role = CarRole::Enemy;
             carOptions.path = built.opponentPath;
             carOptions.meshSink = sink;
+            carOptions.looks = &looks;
             // The opponent file's liveries, which keep clear of the player cars' colours.
             const std::vector<Vec3>& liveries = options.opponentCar->liveries;
             carOptions.paint = liveries.empty() ? &kOpponentPaint[i % kOpponentPaint.size()] : &liveries[i % liveries.size()];

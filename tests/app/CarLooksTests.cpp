@@ -60,8 +60,8 @@ protected:
         CarBuildOptions options;
         options.role = carSpec.engine ? CarRole::Enemy : CarRole::Player;
         options.paint = &paint;
-        options.meshSink = [](SceneObject& object, MeshData mesh) {
-            object.AddComponent<MeshRenderer>().SetMesh(std::make_shared<const MeshData>(std::move(mesh)));
+        options.meshSink = [](SceneObject& object, std::shared_ptr<const MeshData> mesh) {
+            object.AddComponent<MeshRenderer>().SetMesh(std::move(mesh));
         };
         std::string error;
         EXPECT_TRUE(BuildCar(car, carSpec, options, built, error)) << error;

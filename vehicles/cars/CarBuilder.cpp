@@ -23,11 +23,33 @@ namespace {
 constexpr float kGravity = 9.81f;
 constexpr std::array<const char*, 4> kWheelSuffix{"FL", "FR", "RL", "RR"};
 
-void Attach(const MeshSink& sink, SceneObject& object, MeshData mesh) {
-    if (sink) sink(object, std::move(mesh));
+void Attach(const MeshSink& sink, SceneObject& object, const std::shared_ptr<const MeshData>& mesh) {
+    if (sink) sink(object, mesh);
+}
+
+SharedCarLooks ShareLooks(CarLooks looks) {
+    SharedCarLooks shared;
+    shared.body = std::make_shared<const MeshData>(std::move(looks.body));
+    for (int i = 0; i < 4; ++i) shared.wheels[i] = std::make_shared<const MeshData>(std::move(looks.wheels[i]));
+    shared.tailLights = looks.tailLights;
+    shared.tailLightSize = looks.tailLightSize;
+    return shared;
+}
+
+// The looks a car is built with: from the build's cache, or made for it alone.
+const SharedCarLooks& LooksFor(const CarSpec& carSpec, const Vec3& paint, const CarBuildOptions& options,
+                               CarLooksCache& own) {
+    return (options.looks ? *options.looks : own).Get(carSpec, paint);
 }
 
 }  // namespace
+
+const SharedCarLooks& CarLooksCache::Get(const CarSpec& carSpec, const Vec3& paint) {
+    for (const Entry& e : entries)
+        if (e.carSpec == &carSpec && e.paint == paint) return e.looks;
+    entries.push_back(Entry{&carSpec, paint, ShareLooks(BuildCarLooks(carSpec, paint))});
+    return entries.back().looks;
+}
 
 float WheelRestDrop(const WheelSpec& wheel, float carMass) {
     const float compression =
@@ -40,13 +62,14 @@ namespace {
 // Looks only: the showroom's cars stand still on their turntable, nothing to simulate.
 void BuildDisplayCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& options, BuiltCar& built) {
     const Vec3 paint = options.paint ? *options.paint : carSpec.paint;
-    CarLooks looks = BuildCarLooks(carSpec, paint);
-    Attach(options.meshSink, car.CreateChild("Body"), std::move(looks.body));
+    CarLooksCache own;
+    const SharedCarLooks& looks = LooksFor(carSpec, paint, options, own);
+    Attach(options.meshSink, car.CreateChild("Body"), looks.body);
     for (int i = 0; i < 4; ++i) {
         const WheelSpec& w = carSpec.wheels[i];
         SceneObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
         visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
-        Attach(options.meshSink, visible, std::move(looks.wheels[i]));
+        Attach(options.meshSink, visible, looks.wheels[i]);
         built.wheelMeshes[i] = &visible;
     }
     // The tail lights as a parked car's: lamps switched off, so they show dark red.
@@ -84,9 +107,10 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
     built.body = &body;
 
     // Generated even when nothing draws them: the brake lights sit on the model's tail lights.
-    CarLooks looks = BuildCarLooks(carSpec, paint);
+    CarLooksCache own;
+    const SharedCarLooks& looks = LooksFor(carSpec, paint, options, own);
     SceneObject& bodyLooks = car.CreateChild("Body");
-    Attach(options.meshSink, bodyLooks, std::move(looks.body));
+    Attach(options.meshSink, bodyLooks, looks.body);
 
     std::array<WheelEffects*, 4> effects{};
     for (int i = 0; i < 4; ++i) {
@@ -117,7 +141,7 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
         // onto the physics wheel every step, an opponent's only spins it in place.
         SceneObject& visible = car.CreateChild(std::string("WheelMesh") + kWheelSuffix[i]);
         visible.SetLocalPosition(w.position - kUp * WheelRestDrop(w, carSpec.body.mass));
-        Attach(options.meshSink, visible, std::move(looks.wheels[i]));
+        Attach(options.meshSink, visible, looks.wheels[i]);
         if (options.role == CarRole::Enemy) visible.AddComponent<GeneralRotation>();
         built.wheelMeshes[i] = &visible;
     }

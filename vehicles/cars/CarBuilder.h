@@ -11,7 +11,9 @@
 // "Target".
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/SceneObject.h"
 #include "platform/render/MeshData.h"
@@ -24,8 +26,33 @@ class RigidBody;
 class PhysicsWheel;
 
 /// Gives a generated object something to draw. Supplied by whoever wires in the renderer;
-/// when empty, objects are built without looks (tests, headless tools).
-using MeshSink = std::function<void(SceneObject& object, MeshData mesh)>;
+/// when empty, objects are built without looks (tests, headless tools). The mesh is immutable
+/// and may be shared by many objects.
+using MeshSink = std::function<void(SceneObject& object, std::shared_ptr<const MeshData> mesh)>;
+
+/// A car model's looks, immutable, for any number of cars.
+struct SharedCarLooks {
+    std::shared_ptr<const MeshData> body;
+    std::array<std::shared_ptr<const MeshData>, 4> wheels;  ///< kWheelNames order
+    std::array<Vec3, 2> tailLights{};                        ///< car-local centres (left, right)
+    Vec2 tailLightSize{0.3f, 0.12f};
+};
+
+/// The looks of each car file and paint built once and shared by every car built with them:
+/// a field of 49 opponents in five liveries holds five models, not 49.
+class CarLooksCache {
+public:
+    /// The looks of `carSpec` in `paint`, built on first use; valid while the cache lives.
+    const SharedCarLooks& Get(const CarSpec& carSpec, const Vec3& paint);
+
+private:
+    struct Entry {
+        const CarSpec* carSpec;  // not owned; outlives the cache (one build)
+        Vec3 paint;
+        SharedCarLooks looks;
+    };
+    std::vector<Entry> entries;  // a handful: linear search
+};
 
 /// Player: CarController and CarUserControl. Enemy: CarPropEngine. Waypoint: AICar following
 /// `path` (its first waypoint group). Direct: Car, driven straight from the input axes.
@@ -36,6 +63,7 @@ struct CarBuildOptions {
     CarRole role = CarRole::Player;
     SceneObject* path = nullptr;  ///< an opponent's node path object (CarPropEngine::path); may be null
     MeshSink meshSink;           ///< optional looks
+    CarLooksCache* looks = nullptr;  ///< shares looks between the cars of one build (not owned); null: built for this car
     const Vec3* paint = nullptr; ///< body colour instead of the file's (not owned; may be null)
     bool driving = false;        ///< Enemy: controlsEnabled from the start (cars outside a race)
     float maxTorque = 0.0f;      ///< Waypoint, Direct: N·m per wheel; 0 keeps the component's default

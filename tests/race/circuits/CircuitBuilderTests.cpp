@@ -88,9 +88,9 @@ struct CircuitScene : ::testing::Test {
         SceneObject& road = scene->CreateObject("Road1");
         CircuitBuildOptions options;
         options.opponentCar = opponents;
-        options.meshSink = [this](SceneObject&, MeshData mesh) {
+        options.meshSink = [this](SceneObject&, std::shared_ptr<const MeshData> mesh) {
             ++meshes;
-            EXPECT_EQ(FindMeshDataErrorHere(mesh), nullptr);
+            EXPECT_EQ(FindMeshDataErrorHere(*mesh), nullptr);
         };
         std::string error;
         EXPECT_TRUE(BuildCircuit(road, layout, options, built, error)) << error;
