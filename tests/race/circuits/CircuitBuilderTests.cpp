@@ -200,6 +200,31 @@ TEST_F(CircuitScene, OpponentsStandOnTheGridWithTheirPathAndLapCounter) {
     }
 }
 
+// A field holds one model per livery: opponents in the same livery draw the same meshes, the
+// next livery its own.
+TEST_F(CircuitScene, OpponentsInOneLiveryShareTheirModel) {
+    CarSpec opponent = Car("opponent.json");
+    ASSERT_GE(opponent.liveries.size(), 2u);
+    std::map<const SceneObject*, std::shared_ptr<const MeshData>> drawn;
+    SceneObject& road = scene->CreateObject("Road2");
+    CircuitBuildOptions options;
+    options.opponentCar = &opponent;
+    options.opponentCount = static_cast<int>(opponent.liveries.size()) + 1;
+    options.meshSink = [&drawn](SceneObject& object, std::shared_ptr<const MeshData> mesh) { drawn[&object] = mesh; };
+    std::string error;
+    ASSERT_TRUE(BuildCircuit(road, Layout(2), options, built, error)) << error;
+    ASSERT_EQ(built.opponents.size(), opponent.liveries.size() + 1);
+    auto meshOf = [&](const SceneObject* car, const char* part) { return drawn.at(car->Find(part)); };
+    const SceneObject* first = built.opponents.front();
+    const SceneObject* second = built.opponents[1];
+    const SceneObject* again = built.opponents.back();  // the first livery once more
+    EXPECT_EQ(meshOf(first, "Body"), meshOf(again, "Body"));
+    EXPECT_EQ(meshOf(first, "WheelMeshRL"), meshOf(again, "WheelMeshRL"));
+    EXPECT_NE(meshOf(first, "Body"), meshOf(second, "Body"));
+    ASSERT_FALSE(meshOf(second, "Body")->colors.empty());
+    EXPECT_NE(meshOf(first, "Body")->colors, meshOf(second, "Body")->colors);
+}
+
 class CircuitLap : public CircuitScene, public testing::WithParamInterface<int> {};
 
 TEST_P(CircuitLap, ACarAt70MetresPerSecondCrossesEveryTriggerInOrderAndNeverLeavesTheCircuit) {
