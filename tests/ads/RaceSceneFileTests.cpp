@@ -29,6 +29,7 @@
 #include "vehicles/OpponentRegistration.h"
 #include "vehicles/Registration.h"
 #include "vehicles/cars/CarBuilder.h"
+#include "vehicles/CarNumber.h"
 
 namespace racer {
 namespace {
@@ -100,6 +101,14 @@ TEST(ShippedRaceScene, LoadsAndSetsUpTheChosenCircuitWithItsCarAndFiveOpponents)
     EXPECT_EQ(enemies.size(), 5u);
     ASSERT_NE(race->PlayerCar, nullptr);
     EXPECT_EQ(race->PlayerCar->Name(), "Comet");  // car index 4 in showroom order
+    // Of the six templates only the raced one was built (to be copied); each keeps its number.
+    const auto& templates = r.S().FindObject("PlayerCars")->Children();
+    ASSERT_EQ(templates.size(), 6u);
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        EXPECT_NE(templates[i]->GetComponent<CarNumber>(), nullptr) << i;
+        EXPECT_EQ(templates[i]->Children().empty(), i != 4) << i;
+    }
+    EXPECT_EQ(race->PlayerCar->Children().size(), templates[4]->Children().size());
     EXPECT_NE(race->carController, nullptr);
     EXPECT_EQ(race->carAIControl.size(), 5u);
     EXPECT_NEAR(glm::distance(race->PlayerCar->Position(), r.S().FindObject("Road2/StartPoint")->Position()), 0.0f,

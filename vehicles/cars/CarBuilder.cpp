@@ -248,6 +248,44 @@ bool BuildCar(SceneObject& car, const CarSpec& carSpec, const CarBuildOptions& o
     return true;
 }
 
+namespace {
+
+// The one way BuildCar fails: a car file without the figures of its role's driver.
+bool FitsRole(const CarSpec& carSpec, CarRole role, std::string& error) {
+    if (role == CarRole::Player && !carSpec.controller) {
+        error = carSpec.sourcePath + " is not a showroom car: it has no controller figures";
+        return false;
+    }
+    if (role == CarRole::Enemy && !carSpec.engine) {
+        error = carSpec.sourcePath + " is not the opponent car: it has no engine figures";
+        return false;
+    }
+    return true;
+}
+
+// A car of a list, built when first shown or copied.
+class PendingCar final : public PendingContent {
+public:
+    PendingCar(CarSpec carSpec, const CarBuildOptions& buildOptions)
+        : carSpec(std::move(carSpec)), options(buildOptions), paint(buildOptions.paint ? *buildOptions.paint : Vec3(0.0f)) {
+        if (options.paint) options.paint = &paint;  // the caller's colour may not outlive the load
+        options.looks = nullptr;
+        options.whenFirstShown = false;
+    }
+    void Build(SceneObject& target) override {
+        BuiltCar built;
+        std::string error;
+        BuildCar(target, carSpec, options, built, error);  // cannot fail: FitsRole passed at load
+    }
+
+private:
+    CarSpec carSpec;
+    CarBuildOptions options;
+    Vec3 paint;
+};
+
+}  // namespace
+
 bool BuildCarList(SceneObject& parent, const std::string& dataDir, const CarBuildOptions& options,
                   const std::function<void(SceneObject&, const CarSpec&)>& each, std::string& error) {
     // LoadCarList logs its own line; the caller's message names the scene and object.
@@ -262,8 +300,14 @@ bool BuildCarList(SceneObject& parent, const std::string& dataDir, const CarBuil
     }
     for (const CarSpec& carSpec : *cars) {
         SceneObject& car = parent.CreateChild(carSpec.displayName);
-        BuiltCar built;
-        if (!BuildCar(car, carSpec, options, built, error)) return false;
+        if (options.whenFirstShown) {
+            // Checked now, so a list that cannot build fails the load as it would built at once.
+            if (!FitsRole(carSpec, options.role, error)) return false;
+            car.SetPendingContent(std::make_unique<PendingCar>(carSpec, options));
+        } else {
+            BuiltCar built;
+            if (!BuildCar(car, carSpec, options, built, error)) return false;
+        }
         car.AddComponent<CarNumber>().carNumber = carSpec.carNumber;
         if (each) each(car, carSpec);
     }
@@ -333,6 +377,8 @@ void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink) {
             options.meshSink = meshSink;
             Vec3 paint;
             if (!ReadCarOptions(params, options, paint, error)) return false;
+            // Templates: the race copies one of them, so the others need never be built.
+            options.whenFirstShown = true;
             return BuildCarList(target, ctx.dataDir, options, {}, error);
         });
     registry.RegisterGenerator(

@@ -64,6 +64,9 @@ struct CarBuildOptions {
     SceneObject* path = nullptr;  ///< an opponent's node path object (CarPropEngine::path); may be null
     MeshSink meshSink;           ///< optional looks
     CarLooksCache* looks = nullptr;  ///< shares looks between the cars of one build (not owned); null: built for this car
+    /// BuildCarList: each car's body, wheels, looks and drivers are built when it is first shown
+    /// or copied (templates: a race copies one of six); its CarNumber and `each` at once.
+    bool whenFirstShown = false;
     const Vec3* paint = nullptr; ///< body colour instead of the file's (not owned; may be null)
     bool driving = false;        ///< Enemy: controlsEnabled from the start (cars outside a race)
     float maxTorque = 0.0f;      ///< Waypoint, Direct: N·m per wheel; 0 keeps the component's default
@@ -99,6 +102,8 @@ float WheelRestDrop(const WheelSpec& wheel, float carMass);
 /// And "CarList": one child per car of cars/cars.json, in car-index order, named by its display
 /// name and built as "Car" builds it ("role" as above; the list holds showroom cars):
 ///   { "name": "PlayerCars", "generate": { "type": "CarList", "role": "Player" } }
+/// Each car gets its CarNumber at once; the rest of it is built when it is first shown or
+/// copied (the race copies one template of six).
 /// The race scene's templates and the showroom read this one list, so they cannot drift apart.
 void RegisterCarGenerator(ComponentRegistry& registry, MeshSink meshSink = {});
 
