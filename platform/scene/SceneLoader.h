@@ -16,6 +16,11 @@
 // made below it. A load that fails (unknown component or field, a missing reference,
 // a field of the wrong type) leaves nothing half built and logs one line naming file, object
 // and field.
+//
+// A generator registered to run when first shown (GeneratorRuns::WhenFirstShown, the
+// circuits) leaves its object empty with the run pending; "eachChild" waits for it too. A
+// field naming an object inside is left unset and read again when it is built; a generator
+// parameter naming one has it built at once.
 #include <memory>
 #include <string>
 #include <string_view>
