@@ -53,7 +53,14 @@ public:
 };
 
 PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger) {
-    configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms, 4.4 MB
+    // made and touched before the first step: a sixth of a headless race's start-up. Fifty cars
+    // among the barriers use a few hundred of each; past the pools Bullet takes from the heap,
+    // which changes where an object lives, never what it computes.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    configuration = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     // A moving proxy's box is stretched ahead along its motion by half its own size, so that a

@@ -62,6 +62,8 @@ class PhysicsWorld {
 public:
     static constexpr float kContactSlop = 0.01f;  ///< m: solid points this far apart still touch
     static constexpr float kMaxRayDistance = 1.0e5f;  ///< m: longer rays are cut to this
+    /// Contact manifolds and pair algorithms Bullet keeps in its pools; more come from the heap.
+    static constexpr int kContactPoolSize = 512;
 
     /// Bad content (refused settings) is reported through `log`, one line each.
     explicit PhysicsWorld(Logger& log);
