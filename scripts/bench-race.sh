@@ -3,15 +3,18 @@
 # with the player alone, five opponents and 49 (racer --opponents): simulated seconds per wall
 # second ("x real time": the simulated clock against the wall clock), wall microseconds per
 # fixed step, the process's max RSS, and the share of the wall time spent before the first
-# fixed step (start-up). Assumes the plain build exists (scripts/bench.sh makes it).
+# fixed step (start-up). Each race runs RACE_RUNS times (default 3) and the fastest run is
+# printed: the races are deterministic, so the runs differ only in what else the machine was
+# doing. Assumes the plain build exists (scripts/bench.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs="${RACE_RUNS:-3}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-run() {  # opponents circuit
+once() {  # opponents circuit: prints "wall line" for one run
     local opponents="$1" circuit="$2" state="$work/state-$1-$2"
-    mkdir -p "$state"
+    rm -rf "$state" && mkdir -p "$state"
     build/racer --state-dir "$state" --set-state "LevelChosen=int:$circuit"
     local start end out steps first rss
     start=$(date +%s.%N)
@@ -26,10 +29,15 @@ run() {  # opponents circuit
     awk -v o="$opponents" -v c="$circuit" -v s="$sim" -v w0="$start" -v w1="$end" -v n="$steps" -v f="$first" \
         -v r="$rss" -v out="$out" 'BEGIN {
         w = w1 - w0; pos = out; sub(/.*position: /, "", pos); sub(/\n.*/, "", pos);
-        printf "circuit %d  %2d opponents  place %2s  sim %6.1f s  wall %6.3f s  %6.0f x real time  %6.1f us per fixed step  max RSS %5.1f MB  start-up %4.1f%%\n",
-               c, o, pos, s, w, s / w, w * 1e6 / n, r / 1024, (f - w0) * 100 / w }'
+        printf "%.6f circuit %d  %2d opponents  place %2s  sim %6.1f s  wall %6.3f s  %6.0f x real time  %6.1f us per fixed step  max RSS %5.1f MB  start-up %4.1f%%\n",
+               w, c, o, pos, s, w, s / w, w * 1e6 / n, r / 1024, (f - w0) * 100 / w }'
 }
 
+run() {  # opponents circuit
+    for _ in $(seq "$runs"); do once "$1" "$2"; done | sort -n | head -1 | cut -d' ' -f2-
+}
+
+echo "fastest of $runs runs each"
 for c in 1 2 3; do
     for n in 0 5 49; do run "$n" "$c"; done
 done
