@@ -15,6 +15,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "race/circuits/CircuitLayout.h"
 #include "race/circuits/CircuitRibbon.h"
+#include "tests/support/CircuitWorld.h"
 
 namespace racer {
 namespace {
@@ -26,38 +27,15 @@ struct Ray {
 };
 
 struct Circuit {
-    Logger log;
-    PhysicsWorld world{log};
+    std::unique_ptr<test::CircuitWorld> ground;
     std::vector<Ray> wheelRays, sensorRays;
 
     explicit Circuit(int number) {
+        Logger log;
         log.SetEchoToStderr(false);
         std::optional<CircuitLayout> layout = LoadCircuit(RACER_DATA_DIR, number, log);
         if (!layout) return;
-        auto mesh = [this](const CircuitMesh& m) {
-            ColliderSettings s;
-            s.shape = ColliderShape::Mesh;
-            for (const CircuitVertex& v : m.vertices) s.vertices.push_back(v.position);
-            s.indices = m.indices;
-            return world.CreateCollider(s);
-        };
-        auto box = [this](const OrientedBox& b) {
-            ColliderSettings s;
-            s.size = b.halfExtents * 2.0f;
-            s.position = b.centre;
-            s.rotation = b.rotation;
-            world.CreateCollider(s);
-        };
-        WorldCollider* road = mesh(layout->road);
-        box(layout->terrain);
-        WorldCollider* runOff = mesh(layout->runOffGround);
-        for (const OrientedBox& b : layout->barriers) box(b);
-        const CircuitStretches stretches = StretchesOf(*layout);
-        RibbonSettings settings;
-        settings.stretchCount = stretches.count;
-        settings.meshes.push_back({road, stretches.road});
-        settings.meshes.push_back({runOff, stretches.runOff});
-        world.AddRibbon(settings);
+        ground = std::make_unique<test::CircuitWorld>(*layout);
         // Weaving a little across the road, now and then onto the run-off.
         for (float along = 0.0f; along < layout->length; along += 1.4f) {
             const CentreSample s = layout->SampleAt(along);
@@ -86,6 +64,10 @@ void Cast(benchmark::State& state, bool hinted) {
     const int number = static_cast<int>(state.range(0));
     if (!circuits[number]) circuits[number] = std::make_unique<Circuit>(number);
     const Circuit& c = *circuits[number];
+    if (!c.ground) {
+        state.SkipWithError("the circuit did not load");
+        return;
+    }
     const std::vector<Ray>& rays = state.range(1) == kSensor ? c.sensorRays : c.wheelRays;
     RayHint hints[6];
     long hits = 0;
@@ -94,8 +76,8 @@ void Cast(benchmark::State& state, bool hinted) {
             RaycastHit hit;
             RayHint* hint = hinted ? &hints[r.slot] : nullptr;
             const bool found = state.range(1) == kSensor
-                                   ? c.world.Raycast(r.origin, r.direction, r.length, ~0u, hit, nullptr, hint)
-                                   : c.world.RaycastGround(r.origin, r.direction, r.length, hit, hint);
+                                   ? c.ground->world.Raycast(r.origin, r.direction, r.length, ~0u, hit, nullptr, hint)
+                                   : c.ground->world.RaycastGround(r.origin, r.direction, r.length, hit, hint);
             hits += found;
         }
         benchmark::DoNotOptimize(hits);
