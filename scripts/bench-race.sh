@@ -5,7 +5,9 @@
 # fixed step, the process's max RSS, and the share of the wall time spent before the first
 # fixed step (start-up). Each race runs RACE_RUNS times (default 3) and the fastest run is
 # printed: the races are deterministic, so the runs differ only in what else the machine was
-# doing. Assumes the plain build exists (scripts/bench.sh makes it).
+# doing. The clock is bash's own (no `date` to start and end, no /usr/bin/time around the
+# timed run: their fork and exec would count as the racer's start-up); the max RSS comes from
+# one more run under /usr/bin/time. Assumes the plain build exists (scripts/bench.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${RACE_RUNS:-3}"
@@ -16,25 +18,35 @@ once() {  # opponents circuit: prints "wall line" for one run
     local opponents="$1" circuit="$2" state="$work/state-$1-$2"
     rm -rf "$state" && mkdir -p "$state"
     build/racer --state-dir "$state" --set-state "LevelChosen=int:$circuit"
-    local start end out steps first rss
-    start=$(date +%s.%N)
-    out=$(/usr/bin/time -f 'max_rss_kb: %M' -o "$state/rss.txt" build/racer --headless --autopilot --scene Race \
-          --state-dir "$state" --opponents "$opponents" --max-seconds 900 2>"$state/log.txt")
-    end=$(date +%s.%N)
+    local start end out steps first
+    start=$EPOCHREALTIME
+    out=$(build/racer --headless --autopilot --scene Race --state-dir "$state" --opponents "$opponents" \
+          --max-seconds 900 2>"$state/log.txt")
+    end=$EPOCHREALTIME
     steps=$(grep -o '[0-9]* fixed steps' "$state/log.txt" | tail -1 | cut -d' ' -f1)
     first=$(sed -n 's/.*first fixed step done at wall clock //p' "$state/log.txt" | head -1)
-    rss=$(sed -n 's/^max_rss_kb: //p' "$state/rss.txt")
     local sim
     sim=$(printf '%s\n' "$out" | sed -n 's/^sim_seconds: //p')
     awk -v o="$opponents" -v c="$circuit" -v s="$sim" -v w0="$start" -v w1="$end" -v n="$steps" -v f="$first" \
-        -v r="$rss" -v out="$out" 'BEGIN {
+        -v out="$out" 'BEGIN {
         w = w1 - w0; pos = out; sub(/.*position: /, "", pos); sub(/\n.*/, "", pos);
-        printf "%.6f circuit %d  %2d opponents  place %2s  sim %6.1f s  wall %6.3f s  %6.0f x real time  %6.1f us per fixed step  max RSS %5.1f MB  start-up %4.1f%%\n",
-               w, c, o, pos, s, w, s / w, w * 1e6 / n, r / 1024, (f - w0) * 100 / w }'
+        printf "%.6f circuit %d  %2d opponents  place %2s  sim %6.1f s  wall %6.3f s  %6.0f x real time  %6.1f us per fixed step  start-up %4.1f%%\n",
+               w, c, o, pos, s, w, s / w, w * 1e6 / n, (f - w0) * 100 / w }'
+}
+
+rss() {  # opponents circuit: prints the max RSS of one run in MB
+    local opponents="$1" circuit="$2" state="$work/rss-$1-$2"
+    rm -rf "$state" && mkdir -p "$state"
+    build/racer --state-dir "$state" --set-state "LevelChosen=int:$circuit"
+    /usr/bin/time -f '%M' -o "$state/rss.txt" build/racer --headless --autopilot --scene Race --state-dir "$state" \
+        --opponents "$opponents" --max-seconds 900 >/dev/null 2>&1
+    awk '{ printf "%.1f", $1 / 1024 }' "$state/rss.txt"
 }
 
 run() {  # opponents circuit
-    for _ in $(seq "$runs"); do once "$1" "$2"; done | sort -n | head -1 | cut -d' ' -f2-
+    local best
+    best=$(for _ in $(seq "$runs"); do once "$1" "$2"; done | sort -n | head -1 | cut -d' ' -f2-)
+    printf '%s  max RSS %5s MB\n' "$best" "$(rss "$1" "$2")"
 }
 
 echo "fastest of $runs runs each"
