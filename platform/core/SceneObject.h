@@ -3,6 +3,8 @@
 // children and components. It counts as active only if it and all its ancestors are.
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <string_view>
 #include <vector>
 
@@ -172,10 +174,18 @@ T& SceneObject::AddComponent(Args&&... args) {
     return ref;
 }
 
+/// The component as a T, or null. A final T is matched by its exact type, which is cheaper than a
+/// cast that searches the class tree (scene-wide searches test every component of the scene).
+template <typename T>
+T* ComponentAs(Component* c) {
+    if constexpr (std::is_final_v<T>) return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else return dynamic_cast<T*>(c);
+}
+
 template <typename T>
 T* SceneObject::GetComponent() const {
     for (const auto& c : components)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -192,7 +202,7 @@ template <typename T>
 void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
     for (const auto& c : components)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     for (const auto& child : children) child->GetComponentsInChildren<T>(out, includeInactive);
 }
 
