@@ -1,5 +1,7 @@
 #include "race/circuits/CircuitLayout.h"
 
+#include "race/circuits/CircuitSearch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -74,66 +76,6 @@ std::vector<DensePoint> SmoothCentreLine(const std::vector<CircuitControlPoint>&
         }
     }
     return dense;
-}
-
-// 2D segment intersection on the ground plane (x, z), proper crossings and touching alike.
-bool SegmentsIntersect(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
-    auto cross = [](float ax, float az, float bx, float bz) { return ax * bz - az * bx; };
-    const float d1 = cross(b.x - a.x, b.z - a.z, c.x - a.x, c.z - a.z);
-    const float d2 = cross(b.x - a.x, b.z - a.z, d.x - a.x, d.z - a.z);
-    const float d3 = cross(d.x - c.x, d.z - c.z, a.x - c.x, a.z - c.z);
-    const float d4 = cross(d.x - c.x, d.z - c.z, b.x - c.x, b.z - c.z);
-    return ((d1 > 0.0f) != (d2 > 0.0f)) && ((d3 > 0.0f) != (d4 > 0.0f));
-}
-
-// Bounds of a segment on the ground plane. Segments whose bounds are apart cannot cross: most
-// pairs of a long loop are ruled out by this cheap test.
-struct FlatBounds {
-    float minX, maxX, minZ, maxZ;
-    FlatBounds(const Vec3& a, const Vec3& b)
-        : minX(std::min(a.x, b.x)), maxX(std::max(a.x, b.x)), minZ(std::min(a.z, b.z)), maxZ(std::max(a.z, b.z)) {}
-    bool Apart(const Vec3& c, const Vec3& d) const {
-        return std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.z, d.z) < minZ ||
-               std::min(c.z, d.z) > maxZ;
-    }
-};
-
-// Finds a crossing between two segments of a closed polyline, skipping segments whose
-// indices are within `skip` of each other around the loop. Returns the crossing's
-// first segment start, or -1.
-int FindSelfCrossing(const std::vector<Vec3>& loop, int skip) {
-    const int n = static_cast<int>(loop.size());
-    for (int i = 0; i < n; ++i) {
-        const Vec3& a = loop[i];
-        const Vec3& b = loop[(i + 1) % n];
-        const FlatBounds ab(a, b);
-        for (int j = i + skip + 1; j < n; ++j) {
-            if (n - (j - i) <= skip) break;  // neighbours across the wrap
-            const Vec3& c = loop[j];
-            const Vec3& d = loop[(j + 1) % n];
-            if (ab.Apart(c, d)) continue;
-            if (SegmentsIntersect(a, b, c, d)) return i;
-        }
-    }
-    return -1;
-}
-
-// Same test between two different closed polylines (every pair of segments).
-int FindCrossing(const std::vector<Vec3>& first, const std::vector<Vec3>& second) {
-    const int n = static_cast<int>(first.size());
-    const int m = static_cast<int>(second.size());
-    for (int i = 0; i < n; ++i) {
-        const Vec3& a = first[i];
-        const Vec3& b = first[(i + 1) % n];
-        const FlatBounds ab(a, b);
-        for (int j = 0; j < m; ++j) {
-            const Vec3& c = second[j];
-            const Vec3& d = second[(j + 1) % m];
-            if (ab.Apart(c, d)) continue;
-            if (SegmentsIntersect(a, b, c, d)) return i;
-        }
-    }
-    return -1;
 }
 
 OrientedBox MakeBox(const Vec3& centre, const Vec3& forward, const Vec3& halfExtents) {
@@ -458,7 +400,7 @@ CentreLinePoints SampleCentreLine(const CircuitDefinition& def, CircuitLayout& l
 // Run-off of every sample: barrierGap everywhere and, outside each corner, runOffCorner more
 // at a 100 m radius (a faster corner runs wider when a car leaves it), faded in and out along
 // the road and held back wherever another stretch of road runs alongside.
-void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout) {
+void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout, CircuitSearch& search) {
     const int n = SampleCount(layout);
     const float spacing = layout.length / static_cast<float>(n);
     layout.runOff.assign(n, Vec2(def.barrierGap));
@@ -488,24 +430,13 @@ void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout) {
             spread[k] = glm::max(spread[k], extra[(k + o + n) % n] * taper);
         }
     // What another stretch alongside leaves: its road, its own run-off and both barriers.
+    // A limit at or above the widest spread cannot narrow anything below (widened takes
+    // the least of spread and the eased limits), so the search need not find such limits.
     const float keep = def.barrierGap + 2.0f * def.barrierThickness + 3.0f;
-    std::vector<Vec2> limit(n, Vec2(std::numeric_limits<float>::max()));
-    for (int k = 0; k < n; ++k) {
-        const CentreSample& a = layout.centreLine[k];
-        for (int j = 0; j < n; ++j) {
-            float arc = std::abs(a.distance - layout.centreLine[j].distance);
-            arc = std::min(arc, layout.length - arc);
-            if (arc < 40.0f) continue;
-            const CentreSample& b = layout.centreLine[j];
-            const Vec3 v = Horizontal(b.position - a.position);
-            const float ahead = glm::dot(v, a.forward);
-            if (std::abs(ahead) > b.width * 0.5f + 25.0f) continue;
-            const float across = glm::dot(v, a.right);
-            const float room = std::abs(across) - a.width * 0.5f - b.width * 0.5f - keep - def.barrierGap;
-            float& side = across > 0.0f ? limit[k].y : limit[k].x;
-            side = std::min(side, std::max(0.0f, room));
-        }
-    }
+    float widest = 0.0f;
+    for (const Vec2& s : spread) widest = std::max({widest, s.x, s.y});
+    std::vector<Vec2> limit;
+    search.RunOffLimits(layout, keep, widest, limit);
     // A held-back stretch narrows gradually, never in one step.
     const float slope = 0.35f;  // metres of run-off per metre along the road
     std::vector<Vec2> allowed(n), widened(n);
@@ -551,9 +482,9 @@ void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout) {
 // The smoothed line must not cross itself, bend tighter than its barriers allow, or bring two
 // parts of the road into each other.
 bool CheckShape(const CircuitDefinition& def, const CircuitLayout& layout, const std::vector<Vec3>& centre,
-                std::string& error) {
+                CircuitSearch& search, std::string& error) {
     const int sampleCount = SampleCount(layout);
-    if (const int at = FindSelfCrossing(centre, 1); at >= 0) {
+    if (const int at = search.FirstSelfCrossing(centre, 1); at >= 0) {
         error = Format("centre line crosses itself near (%.1f, %.1f)", centre[at].x, centre[at].z);
         return false;
     }
@@ -578,9 +509,9 @@ bool CheckShape(const CircuitDefinition& def, const CircuitLayout& layout, const
             left[k] = s.position - s.right * (edge + layout.runOff[k].x);
             right[k] = s.position + s.right * (edge + layout.runOff[k].y);
         }
-        int at = FindSelfCrossing(left, 1);
-        if (at < 0) at = FindSelfCrossing(right, 1);
-        if (at < 0) at = FindCrossing(left, right);
+        int at = search.FirstSelfCrossing(left, 1);
+        if (at < 0) at = search.FirstSelfCrossing(right, 1);
+        if (at < 0) at = search.FirstCrossing(left, right);
         if (at >= 0) {
             const Vec3 p = layout.centreLine[at].position;
             error = Format("road edges cross near (%.1f, %.1f): two parts of the road are too close", p.x, p.z);
@@ -779,21 +710,6 @@ std::vector<Corner> FindCorners(const CircuitDefinition& def, const CircuitLayou
     return corners;
 }
 
-// Road points (left edge, centre, right edge of every sample) a zone must not
-// reach unless they belong to its own stretch of road.
-bool ReachesAnotherStretch(const CircuitLayout& layout, const OrientedBox& box, float from, float to) {
-    const float length = layout.length;
-    for (const CentreSample& s : layout.centreLine) {
-        float d = s.distance;
-        while (d < from - 3.0f) d += length;
-        while (d > from - 3.0f + length) d -= length;
-        if (d <= to + 3.0f) continue;
-        for (const float f : {-0.5f, 0.0f, 0.5f})
-            if (box.Contains(s.position + s.right * (f * s.width) + kUp * 0.5f)) return true;
-    }
-    return false;
-}
-
 // One box over the road from `from` to `to` metres along it, barrier gap included.
 OrientedBox BrakeZoneBox(const CircuitDefinition& def, const CircuitLayout& layout, float spacing, float from,
                          float to) {
@@ -818,7 +734,7 @@ OrientedBox BrakeZoneBox(const CircuitDefinition& def, const CircuitLayout& layo
 
 // A brake zone before each corner, as long as the approach allows without reaching other
 // parts of the road or the next zone.
-void PlaceBrakeZones(const CircuitDefinition& def, CircuitLayout& layout, float spacing) {
+void PlaceBrakeZones(const CircuitDefinition& def, CircuitLayout& layout, float spacing, CircuitSearch& search) {
     const float length = layout.length;
     const std::vector<Corner> corners = FindCorners(def, layout);
     // Along-road positions are kept unwrapped here (they may run past the length) so
@@ -843,7 +759,9 @@ void PlaceBrakeZones(const CircuitDefinition& def, CircuitLayout& layout, float 
                 // A stretch that is mostly curve makes a box far wider than the road.
                 const float roadHalf = layout.SampleAt(to).width * 0.5f + def.barrierGap;
                 if (box.halfExtents.x > roadHalf + 6.0f) continue;
-                if (ReachesAnotherStretch(layout, box, from, to)) continue;
+                // Road points (left edge, centre, right edge of every sample) a zone must
+                // not reach unless they belong to its own stretch of road.
+                if (search.ReachesAnotherStretch(layout, box, from, to)) continue;
                 BrakeZoneLayout zone;
                 zone.box = box;
                 zone.cornerRadius = corner.radius;
@@ -1032,20 +950,27 @@ void PlaceTerrain(CircuitLayout& layout) {
 }  // namespace
 
 std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, std::string& error) {
+    CircuitSearch search;
+    return BuildCircuitLayout(def, error, search);
+}
+
+std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, std::string& error,
+                                                CircuitSearch& search) {
     if (!CheckFigures(def, error)) return std::nullopt;
     CircuitLayout layout;
     layout.name = def.name;
     layout.definition = def;
     const CentreLinePoints line = SampleCentreLine(def, layout);
-    ComputeRunOff(def, layout);
-    if (!CheckShape(def, layout, line.centre, error)) return std::nullopt;
+    search.BeginLayout(layout);
+    ComputeRunOff(def, layout, search);
+    if (!CheckShape(def, layout, line.centre, search, error)) return std::nullopt;
     std::vector<CentreSample> nodeSamples;
     if (!PlaceNodes(def, layout, nodeSamples, error)) return std::nullopt;
     PlaceStartAndCheckpoints(def, layout, nodeSamples);
     PlaceStartGrid(def, layout);
     BuildBarriers(def, layout);
     BuildCircuitVolumes(def, layout, line.centre);
-    if (def.brakeZoneMaxRadius > 0.0f) PlaceBrakeZones(def, layout, line.spacing);
+    if (def.brakeZoneMaxRadius > 0.0f) PlaceBrakeZones(def, layout, line.spacing, search);
     BuildRoadMesh(layout, line.centre);
     BuildKerbs(def, layout, line.spacing);
     BuildCircuitSheet(layout);
