@@ -35,23 +35,32 @@ Vec3 RightOf(const Vec3& forward) { return {forward.z, 0.0f, -forward.x}; }
 float Heading(const Vec3& forward) { return std::atan2(forward.x, forward.z); }
 
 // Centripetal Catmull-Rom (Barry-Goldman pyramid): unlike the uniform form it never makes
-// cusps or loops inside a segment, so a sane control polygon gives a sane road.
-Vec3 CatmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float u) {
-    auto knot = [](const Vec3& a, const Vec3& b) {
-        return std::max(std::sqrt(glm::length(b - a)), 1e-4f);
-    };
-    const float t0 = 0.0f;
-    const float t1 = t0 + knot(p0, p1);
-    const float t2 = t1 + knot(p1, p2);
-    const float t3 = t2 + knot(p2, p3);
-    const float t = t1 + (t2 - t1) * u;
-    const Vec3 a1 = (t1 - t) / (t1 - t0) * p0 + (t - t0) / (t1 - t0) * p1;
-    const Vec3 a2 = (t2 - t) / (t2 - t1) * p1 + (t - t1) / (t2 - t1) * p2;
-    const Vec3 a3 = (t3 - t) / (t3 - t2) * p2 + (t - t2) / (t3 - t2) * p3;
-    const Vec3 b1 = (t2 - t) / (t2 - t0) * a1 + (t - t0) / (t2 - t0) * a2;
-    const Vec3 b2 = (t3 - t) / (t3 - t1) * a2 + (t - t1) / (t3 - t1) * a3;
-    return (t2 - t) / (t2 - t1) * b1 + (t - t1) / (t2 - t1) * b2;
-}
+// cusps or loops inside a segment, so a sane control polygon gives a sane road. The knots
+// depend on the segment only, so they are found once per segment.
+struct CatmullRomSegment {
+    Vec3 p0, p1, p2, p3;
+    float t0, t1, t2, t3;
+
+    CatmullRomSegment(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) : p0(a), p1(b), p2(c), p3(d) {
+        auto knot = [](const Vec3& from, const Vec3& to) {
+            return std::max(std::sqrt(glm::length(to - from)), 1e-4f);
+        };
+        t0 = 0.0f;
+        t1 = t0 + knot(p0, p1);
+        t2 = t1 + knot(p1, p2);
+        t3 = t2 + knot(p2, p3);
+    }
+
+    Vec3 At(float u) const {
+        const float t = t1 + (t2 - t1) * u;
+        const Vec3 a1 = (t1 - t) / (t1 - t0) * p0 + (t - t0) / (t1 - t0) * p1;
+        const Vec3 a2 = (t2 - t) / (t2 - t1) * p1 + (t - t1) / (t2 - t1) * p2;
+        const Vec3 a3 = (t3 - t) / (t3 - t2) * p2 + (t - t2) / (t3 - t2) * p3;
+        const Vec3 b1 = (t2 - t) / (t2 - t0) * a1 + (t - t0) / (t2 - t0) * a2;
+        const Vec3 b2 = (t3 - t) / (t3 - t1) * a2 + (t - t1) / (t3 - t1) * a3;
+        return (t2 - t) / (t2 - t1) * b1 + (t - t1) / (t2 - t1) * b2;
+    }
+};
 
 struct DensePoint {
     Vec3 position;
@@ -60,19 +69,24 @@ struct DensePoint {
 
 std::vector<DensePoint> SmoothCentreLine(const std::vector<CircuitControlPoint>& points) {
     const int n = static_cast<int>(points.size());
-    std::vector<DensePoint> dense;
+    std::vector<int> steps(n);
+    size_t total = 0;
     for (int i = 0; i < n; ++i) {
-        const auto& p0 = points[(i + n - 1) % n];
+        const float chord = glm::length(points[(i + 1) % n].position - points[i].position);
+        steps[i] = std::max(8, static_cast<int>(std::ceil(chord * kDenseStepsPerMetre)));
+        total += static_cast<size_t>(steps[i]);
+    }
+    std::vector<DensePoint> dense;
+    dense.reserve(total);
+    for (int i = 0; i < n; ++i) {
         const auto& p1 = points[i];
         const auto& p2 = points[(i + 1) % n];
-        const auto& p3 = points[(i + 2) % n];
-        const float chord = glm::length(p2.position - p1.position);
-        const int steps = std::max(8, static_cast<int>(std::ceil(chord * kDenseStepsPerMetre)));
-        for (int s = 0; s < steps; ++s) {
-            const float u = static_cast<float>(s) / static_cast<float>(steps);
+        const CatmullRomSegment segment(points[(i + n - 1) % n].position, p1.position, p2.position,
+                                        points[(i + 2) % n].position);
+        for (int s = 0; s < steps[i]; ++s) {
+            const float u = static_cast<float>(s) / static_cast<float>(steps[i]);
             // Widths change linearly between control points so they never overshoot.
-            dense.push_back({CatmullRom(p0.position, p1.position, p2.position, p3.position, u),
-                             p1.width + (p2.width - p1.width) * u});
+            dense.push_back({segment.At(u), p1.width + (p2.width - p1.width) * u});
         }
     }
     return dense;
@@ -421,13 +435,20 @@ void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout, CircuitS
     // smoothly out and back (the barrier boxes' overlaps close only gentle bends).
     const float fade = 50.0f;
     const int reach = static_cast<int>(std::ceil(fade / spacing));
+    // The taper and (below) the ease depend on the offset only: one table entry per offset.
+    std::vector<float> taper(2 * reach + 1, -1.0f);  // negative: the offset lies beyond the fade
+    for (int o = -reach; o <= reach; ++o) {
+        const float u = std::abs(static_cast<float>(o)) * spacing / fade;
+        if (u < 1.0f) taper[o + reach] = 0.5f * (1.0f + std::cos(kPi * u));
+    }
+    // The fade may reach round a short loop more than once: sample k + o wraps as often as
+    // it needs to (a tiny loop fails its checks later, but must not read outside the samples).
+    auto wrap = [n](int k) { return ((k % n) + n) % n; };
     std::vector<Vec2> spread(n, Vec2(0.0f));
     for (int k = 0; k < n; ++k)
-        for (int o = -reach; o <= reach; ++o) {
-            const float u = std::abs(static_cast<float>(o)) * spacing / fade;
-            if (u >= 1.0f) continue;
-            const float taper = 0.5f * (1.0f + std::cos(kPi * u));
-            spread[k] = glm::max(spread[k], extra[(k + o + n) % n] * taper);
+        for (int o = -reach, j = wrap(k - reach); o <= reach; ++o, j = j + 1 < n ? j + 1 : 0) {
+            if (taper[o + reach] < 0.0f) continue;
+            spread[k] = glm::max(spread[k], extra[j] * taper[o + reach]);
         }
     // What another stretch alongside leaves: its road, its own run-off and both barriers.
     // A limit at or above the widest spread cannot narrow anything below (widened takes
@@ -439,13 +460,13 @@ void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout, CircuitS
     search.RunOffLimits(layout, keep, widest, limit);
     // A held-back stretch narrows gradually, never in one step.
     const float slope = 0.35f;  // metres of run-off per metre along the road
+    std::vector<float> ease(2 * reach + 1);
+    for (int o = -reach; o <= reach; ++o) ease[o + reach] = std::abs(static_cast<float>(o)) * spacing * slope;
     std::vector<Vec2> allowed(n), widened(n);
     for (int k = 0; k < n; ++k) {
         allowed[k] = limit[k];
-        for (int o = -reach; o <= reach; ++o) {
-            const float ease = std::abs(static_cast<float>(o)) * spacing * slope;
-            allowed[k] = glm::min(allowed[k], limit[(k + o + n) % n] + Vec2(ease));
-        }
+        for (int o = -reach, j = wrap(k - reach); o <= reach; ++o, j = j + 1 < n ? j + 1 : 0)
+            allowed[k] = glm::min(allowed[k], limit[j] + Vec2(ease[o + reach]));
         widened[k] = glm::max(glm::min(spread[k], allowed[k]), Vec2(0.0f));
     }
     // Inside a bend the barrier would fold tight round the apex (where the run-off of the
@@ -470,11 +491,11 @@ void ComputeRunOff(const CircuitDefinition& def, CircuitLayout& layout, CircuitS
     // Round off the corners that the envelope and the limits leave, so the barrier bends by a
     // few degrees per sample at most; this may lift a narrowed stretch a little above its limit,
     // which the limits' margins absorb.
+    std::vector<Vec2> rounded(n);
     for (int pass = 0; pass < 8; ++pass) {
-        std::vector<Vec2> rounded(n);
         for (int k = 0; k < n; ++k)
             rounded[k] = (widened[(k + n - 1) % n] + widened[k] * 2.0f + widened[(k + 1) % n]) * 0.25f;
-        widened = std::move(rounded);
+        widened.swap(rounded);
     }
     for (int k = 0; k < n; ++k) layout.runOff[k] += widened[k];
 }
@@ -784,6 +805,8 @@ void BuildRoadMesh(CircuitLayout& layout, const std::vector<Vec3>& centre) {
     const int sampleCount = SampleCount(layout);
     const Vec3 asphalt{0.22f, 0.22f, 0.24f};
     CircuitMesh& road = layout.road;
+    road.vertices.reserve(static_cast<size_t>(sampleCount) * 3);
+    road.indices.reserve(static_cast<size_t>(sampleCount) * 12);
     for (int k = 0; k < sampleCount; ++k) {
         const CentreSample& s = layout.centreLine[k];
         const Vec3 slope = centre[(k + 1) % sampleCount] - centre[(k + sampleCount - 1) % sampleCount];
@@ -812,13 +835,19 @@ void BuildKerbs(const CircuitDefinition& def, CircuitLayout& layout, float spaci
         def.kerbWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(spacing / (def.kerbWidth * 1.5f)))) : 0;
     const float lift = 0.02f;
     CircuitMesh& kerbs = layout.kerbs;
+    const size_t stripes = static_cast<size_t>(sampleCount) * static_cast<size_t>(stripesPerSample);
+    kerbs.vertices.reserve(stripes * 8);
+    kerbs.indices.reserve(stripes * 12);
     int stripe = 0;
+    // A stripe starts where the one before ends: its start is that sample, not a new one.
+    float d1 = -1.0f;
+    CentreSample s1;
     for (int k = 0; k < sampleCount && stripesPerSample > 0; ++k) {
         for (int part = 0; part < stripesPerSample; ++part, ++stripe) {
             const float d0 = (static_cast<float>(k) + static_cast<float>(part) / stripesPerSample) * spacing;
-            const float d1 = (static_cast<float>(k) + static_cast<float>(part + 1) / stripesPerSample) * spacing;
-            const CentreSample s0 = layout.SampleAt(d0);
-            const CentreSample s1 = layout.SampleAt(d1);
+            const CentreSample s0 = d0 == d1 ? s1 : layout.SampleAt(d0);
+            d1 = (static_cast<float>(k) + static_cast<float>(part + 1) / stripesPerSample) * spacing;
+            s1 = layout.SampleAt(d1);
             const bool isRed = stripe % 2 == 0;
             for (const float side : {-1.0f, 1.0f}) {
                 const float outer0 = s0.width * 0.5f, inner0 = outer0 - def.kerbWidth;
@@ -844,6 +873,8 @@ void BuildKerbs(const CircuitDefinition& def, CircuitLayout& layout, float spaci
 void BuildCircuitSheet(CircuitLayout& layout) {
     const int sampleCount = SampleCount(layout);
     CircuitMesh& sheet = layout.circuitSheet;
+    sheet.vertices.reserve(static_cast<size_t>(sampleCount) * 2 * kCircuitSheetHeights.size());
+    sheet.indices.reserve(static_cast<size_t>(sampleCount) * 6 * kCircuitSheetHeights.size());
     for (const float height : kCircuitSheetHeights) {
         const auto base = static_cast<std::uint32_t>(sheet.vertices.size());
         for (int k = 0; k < sampleCount; ++k) {
@@ -876,6 +907,8 @@ void BuildRunOffGround(const CircuitDefinition& def, CircuitLayout& layout) {
     const Vec3 mown = glm::min(grass * 1.12f + Vec3(0.02f), Vec3(1.0f));
     const Vec3 drop = kUp * -0.02f;
     CircuitMesh& ground = layout.runOffGround;
+    ground.vertices.reserve(static_cast<size_t>(n) * 8);
+    ground.indices.reserve(static_cast<size_t>(n) * 12);
     for (int k = 0; k < n; ++k) {
         const CentreSample& a = layout.centreLine[k];
         const CentreSample& b = layout.centreLine[(k + 1) % n];
@@ -901,6 +934,10 @@ void BuildMarkings(const CircuitDefinition& def, CircuitLayout& layout) {
     const Vec3 lift = kUp * 0.025f;
     const float lineWidth = 0.18f;
     CircuitMesh& marks = layout.markings;
+    // Two lines per sample, three bars per grid place.
+    const size_t quads = static_cast<size_t>(n) * 2 + (layout.opponentGrid.size() + 1) * 3;
+    marks.vertices.reserve(quads * 4);
+    marks.indices.reserve(quads * 6);
     for (int k = 0; k < n; ++k) {
         const CentreSample& a = layout.centreLine[k];
         const CentreSample& b = layout.centreLine[(k + 1) % n];

@@ -101,17 +101,23 @@ void FlatGrid::Build(const std::vector<Bounds>& items, float cellSize) {
         rows_ = static_cast<int>(depth * inverseCell_) + 1;
     }
     // Two passes (count, then fill) into one array of item ids ordered by cell.
+    struct Span {
+        int x0, x1, z0, z1;
+    };
+    std::vector<Span> spans(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        spans[i] = {Column(items[i].minX), Column(items[i].maxX), Row(items[i].minZ), Row(items[i].maxZ)};
     cellStart_.assign(static_cast<size_t>(columns_) * rows_ + 1, 0);
-    for (const Bounds& b : items)
-        for (int z = Row(b.minZ); z <= Row(b.maxZ); ++z)
-            for (int x = Column(b.minX); x <= Column(b.maxX); ++x) ++cellStart_[z * columns_ + x + 1];
+    for (const Span& s : spans)
+        for (int z = s.z0; z <= s.z1; ++z)
+            for (int x = s.x0; x <= s.x1; ++x) ++cellStart_[z * columns_ + x + 1];
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     items_.resize(static_cast<size_t>(cellStart_.back()));
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-        const Bounds& b = items[i];
-        for (int z = Row(b.minZ); z <= Row(b.maxZ); ++z)
-            for (int x = Column(b.minX); x <= Column(b.maxX); ++x) items_[fill[z * columns_ + x]++] = i;
+    for (int i = 0; i < static_cast<int>(spans.size()); ++i) {
+        const Span& s = spans[i];
+        for (int z = s.z0; z <= s.z1; ++z)
+            for (int x = s.x0; x <= s.x1; ++x) items_[fill[z * columns_ + x]++] = i;
     }
 }
 
@@ -171,11 +177,12 @@ void CircuitSearch::RunOffLimits(const CircuitLayout& layout, float keep, float 
     if (!(relevant > 0.0f) || n == 0) return;
     // A sample b narrows a's limit below `relevant` only if it lies less than
     // b.width / 2 + 25 m ahead of or behind a and less than relevant + both half widths +
-    // keep + barrierGap to its side; both together bound how far apart they are on
-    // either axis. The metre more covers the round-off of the dot products.
+    // keep + barrierGap to its side. Ahead and across are a's own square axes, so b lies
+    // within the diagonal of those two; the metre more covers the round-off.
     float widest = 0.0f;
     for (const CentreSample& s : samples) widest = std::max(widest, s.width);
-    const float reach = (widest * 0.5f + 25.0f) + (relevant + widest + keep + barrierGap) + 1.0f;
+    const float ahead = widest * 0.5f + 25.0f, across = relevant + widest + keep + barrierGap;
+    const float reach = std::sqrt(ahead * ahead + across * across) + 1.0f;
     std::vector<FlatGrid::Bounds> points(n);
     for (int k = 0; k < n; ++k) points[k] = Around(samples[k].position, 0.0f);
     FlatGrid grid;
@@ -183,7 +190,10 @@ void CircuitSearch::RunOffLimits(const CircuitLayout& layout, float keep, float 
     for (int k = 0; k < n; ++k) {
         const CentreSample& a = samples[k];
         grid.VisitNear(Around(a.position, reach), [&](int j) {
-            NarrowRunOffLimit(a, samples[j], layout.length, keep, barrierGap, limit[k]);
+            const CentreSample& b = samples[j];
+            const float dx = b.position.x - a.position.x, dz = b.position.z - a.position.z;
+            if (dx * dx + dz * dz <= reach * reach)
+                NarrowRunOffLimit(a, b, layout.length, keep, barrierGap, limit[k]);
             return false;
         });
     }

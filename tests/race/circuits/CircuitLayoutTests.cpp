@@ -379,6 +379,12 @@ const BadCase kBadCases[] = {
     {"TooShortForItsNodes",
      R"({"name": "X", "width": 10, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 40}, {"x": 40, "z": 40}, {"x": 40, "z": 0}]})",
      "apart (at least 25 m needed)"},
+    // Run-off fading round a loop shorter than the fade: the sanitizer flavour sees any read
+    // outside the samples.
+    {"TinyLoopWithRunOff",
+     R"({"name": "X", "width": 6, "runOffCorner": 5, "kerbWidth": 0.5, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 10},
+        {"x": 10, "z": 10}, {"x": 10, "z": 0}]})",
+     "apart (at least 25 m needed)"},
     {"NodesPackedTooTightly",
      R"({"name": "X", "width": 12, "nodeSpacing": 10, "points": [{"x": 0, "z": 0}, {"x": 0, "z": 300},
         {"x": 300, "z": 300}, {"x": 300, "z": 0}]})",
