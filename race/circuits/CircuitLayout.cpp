@@ -1,11 +1,11 @@
 #include "race/circuits/CircuitLayout.h"
 
-#include "race/circuits/CircuitSearch.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "race/circuits/CircuitSearch.h"
 
 namespace racer {
 namespace {
