@@ -10,6 +10,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
 #include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/SetupJobs.h"
 #include "platform/physics/ShapeRaycast.h"
 #include "platform/physics/TriangleGrid.h"
 
@@ -52,7 +53,7 @@ public:
     }
 };
 
-PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger) {
+PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger), setupJobs(std::make_unique<SetupJobs>()) {
     // Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms, 4.4 MB
     // made and touched before the first step: a sixth of a headless race's start-up. Fifty cars
     // among the barriers use a few hundred of each; past the pools Bullet takes from the heap,
@@ -93,6 +94,7 @@ void PhysicsWorld::ReserveContacts() {
 int PhysicsWorld::SimulationObjectCount() const { return dynamics->getNumCollisionObjects(); }
 
 PhysicsWorld::~PhysicsWorld() {
+    FinishSetup();
     wheels.clear();
     for (auto& c : colliders)
         if (c) RemoveColliderObject(*c);
@@ -101,6 +103,10 @@ PhysicsWorld::~PhysicsWorld() {
     colliders.clear();
     bodies.clear();
     dynamics.reset();
+}
+
+void PhysicsWorld::FinishSetup() {
+    if (setupJobs->Pending()) setupJobs->Finish();
 }
 
 void PhysicsWorld::SetGravity(const glm::vec3& g) {
@@ -148,7 +154,10 @@ void PhysicsWorld::SetBodySimulated(WorldBody& b, bool on) {
 
 WorldCollider* PhysicsWorld::CreateCollider(const ColliderSettings& settings) {
     const auto id = static_cast<std::uint32_t>(colliders.size());
-    colliders.push_back(std::unique_ptr<WorldCollider>(new WorldCollider(*this, id, settings)));
+    // Its slot first: once made, a collider may have set-up jobs working for it and must not
+    // be dropped by a failing push.
+    colliders.emplace_back();
+    colliders.back().reset(new WorldCollider(*this, id, settings));
     WorldCollider* c = colliders.back().get();
     if (c->body) {
         c->body->colliders.push_back(c);
@@ -281,10 +290,11 @@ void PhysicsWorld::SyncLeaf(WorldCollider& c) {
         c.basis = glm::mat3(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]);
         c.origin = ToGlm(t.getOrigin());
     }
-    if (c.grid) {
+    if (c.shape == ColliderShape::Mesh) {
         // The mesh's bounds turned with it, as Bullet's concave shapes do it.
-        const btVector3 centre = t((c.grid->Low() + c.grid->High()) * btScalar(0.5));
-        const btVector3 half = (c.grid->High() - c.grid->Low()) * btScalar(0.5);
+        const btVector3 low = ToBt(c.meshLow), high = ToBt(c.meshHigh);
+        const btVector3 centre = t((low + high) * btScalar(0.5));
+        const btVector3 half = (high - low) * btScalar(0.5);
         const btMatrix3x3 basis = t.getBasis().absolute();
         const btVector3 reach(basis[0].dot(half), basis[1].dot(half), basis[2].dot(half));
         mn = centre - reach;

@@ -56,6 +56,7 @@ namespace racer {
 class Logger;
 class ColliderTree;
 class DynamicsWorld;
+class SetupJobs;
 struct OverlapShape;
 
 class PhysicsWorld {
@@ -108,6 +109,14 @@ public:
                  RayHint* hint = nullptr) const;
     /// Whether ray casts report trigger colliders (default true).
     bool queriesHitTriggers = true;
+
+    /// Whether a big mesh's Bullet tree and grid are made on a worker thread while set-up goes
+    /// on (default true); off, they are made at once. Either way the same ones are made.
+    bool setupThreads = true;
+    /// Waits for the set-up work on worker threads and hands over what it made. The step, the
+    /// first reader of a mesh's grid and the destruction of a collider or the world call it;
+    /// it costs nothing once the work is done.
+    void FinishSetup();
 
     glm::vec3 Gravity() const { return gravity; }
     void SetGravity(const glm::vec3& g);
@@ -193,6 +202,7 @@ private:
     std::vector<Pair> merged;     // scratch
     std::vector<WorldContact> events;
     StepTimings timings;
+    std::unique_ptr<SetupJobs> setupJobs;  // set-up work on worker threads (SetupJobs.h)
     int broadphaseSettling = 0;  // steps until Bullet's static proxy tree is rebuilt; 0: none due
 };
 

@@ -16,6 +16,8 @@ using bt::ToGlm;
 
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    // Meshes' trees and grids still being made are needed from here on.
+    FinishSetup();
     using Clock = std::chrono::steady_clock;
     auto micros = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::micro>(b - a).count();

@@ -1,13 +1,16 @@
 #include "platform/physics/WorldCollider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
+#include "platform/physics/MeshBounds.h"
 #include "platform/physics/WorldBody.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/SetupJobs.h"
 #include "platform/physics/TriangleGrid.h"
 
 namespace racer {
@@ -20,6 +23,14 @@ namespace {
 bool Positive(float v) { return std::isfinite(v) && v > 0.0f; }
 
 constexpr float kPi = 3.14159265358979f;
+
+// A mesh of this many triangles has its Bullet tree and its grid made on a set-up thread (a few
+// microseconds a triangle); a smaller one costs less to build at once than a thread to start.
+constexpr int kThreadedMeshTriangles = 256;
+
+// Bullet leaves out triangles beyond this (its "everything" box), so bounds given for a mesh
+// reaching that far might not be Bullet's own: such a mesh works its bounds out itself.
+constexpr btScalar kGivenBoundsReach = btScalar(1e17);
 
 }  // namespace
 
@@ -99,21 +110,7 @@ WorldCollider::WorldCollider(PhysicsWorld& w, std::uint32_t colliderId, const Co
                 meshIndices.push_back(static_cast<int>(i));
             }
             if (!problem.empty()) break;
-            const int triangles = static_cast<int>(meshIndices.size() / 3);
-            const int vertices = static_cast<int>(s.vertices.size());
-            grid = std::make_unique<TriangleGrid>(meshVertices.data(), vertices, meshIndices.data(), triangles);
-            volume = 0.0f;
-            if (trigger) {
-                // A trigger mesh is only ever tested through its grid: Bullet's tree would be
-                // built for nothing.
-                meshVertices.clear();
-                meshIndices.clear();
-                break;
-            }
-            meshInterface = std::make_unique<btTriangleIndexVertexArray>(
-                triangles, meshIndices.data(), 3 * static_cast<int>(sizeof(int)), vertices, meshVertices.data(),
-                3 * static_cast<int>(sizeof(float)));
-            collisionShape = std::make_unique<btBvhTriangleMeshShape>(meshInterface.get(), true);
+            StartMesh(w, static_cast<int>(s.vertices.size()));
             break;
         }
     }
@@ -142,7 +139,71 @@ WorldCollider::WorldCollider(PhysicsWorld& w, std::uint32_t colliderId, const Co
     }
 }
 
-WorldCollider::~WorldCollider() = default;
+void WorldCollider::StartMesh(PhysicsWorld& w, int vertexCount) {
+    const int triangles = static_cast<int>(meshIndices.size() / 3);
+    // The grid's own bounds, worked out here: the collider's ray-cast leaf is boxed with them
+    // before the grid may be there.
+    btVector3 low, high;
+    VertexBounds(meshVertices.data(), vertexCount, low, high);
+    meshLow = ToGlm(low);
+    meshHigh = ToGlm(high);
+    volume = 0.0f;
+    const bool threaded = w.setupThreads && triangles >= kThreadedMeshTriangles;
+    auto grid = std::make_shared<std::unique_ptr<TriangleGrid>>();
+    this->grid.makingIn = &w;
+    auto gridDone = [this, grid] {
+        this->grid.made = std::move(*grid);
+        this->grid.makingIn = nullptr;
+    };
+    if (trigger) {
+        // A trigger mesh is only ever tested through its grid: Bullet's tree would be built for
+        // nothing, and the arrays go once the grid holds the triangles.
+        w.setupJobs->Start(
+            [grid, vertices = std::move(meshVertices), indices = std::move(meshIndices), vertexCount, triangles] {
+                *grid = std::make_unique<TriangleGrid>(vertices.data(), vertexCount, indices.data(), triangles);
+            },
+            gridDone, threaded);
+        meshVertices.clear();
+        meshIndices.clear();
+        return;
+    }
+    meshInterface = std::make_unique<btTriangleIndexVertexArray>(
+        triangles, meshIndices.data(), 3 * static_cast<int>(sizeof(int)), vertexCount, meshVertices.data(),
+        3 * static_cast<int>(sizeof(float)));
+    btVector3 shapeLow, shapeHigh;
+    BulletMeshBounds(meshVertices.data(), meshIndices.data(), triangles, shapeLow, shapeHigh);
+    auto near = [](const btVector3& v) {
+        const btVector3 a = v.absolute();
+        return std::max({a.x(), a.y(), a.z()}) < kGivenBoundsReach;
+    };
+    if (near(shapeLow) && near(shapeHigh)) meshInterface->setPremadeAabb(shapeLow, shapeHigh);
+    // The shape without its tree: the same tree is built from the same mesh and bounds by a
+    // job, and lent to the shape before anything collides with it (the first step).
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(meshInterface.get(), true, false);
+    meshTree = std::make_unique<btOptimizedBvh>();
+    btOptimizedBvh* tree = meshTree.get();
+    btBvhTriangleMeshShape* mesh = shape.get();
+    btStridingMeshInterface* source = meshInterface.get();
+    const btVector3 treeLow = mesh->getLocalAabbMin(), treeHigh = mesh->getLocalAabbMax();
+    w.setupJobs->Start([tree, source, treeLow, treeHigh] { tree->build(source, true, treeLow, treeHigh); },
+                      [tree, mesh] { mesh->setOptimizedBvh(tree); }, threaded);
+    const float* vertices = meshVertices.data();
+    const int* indices = meshIndices.data();
+    w.setupJobs->Start(
+        [grid, vertices, vertexCount, indices, triangles] {
+            *grid = std::make_unique<TriangleGrid>(vertices, vertexCount, indices, triangles);
+        },
+        gridDone, threaded);
+    collisionShape = std::move(shape);
+}
+
+void ColliderGrid::Wait() const { makingIn->FinishSetup(); }
+
+WorldCollider::~WorldCollider() {
+    // The world finishes its set-up work before it destroys a collider; should a job still be
+    // making this one's grid or tree, it is waited for before they go.
+    if (grid.makingIn) grid.makingIn->FinishSetup();
+}
 
 void WorldCollider::SetLayer(int value) {
     layer = value & 31;

@@ -15,6 +15,7 @@
 class btCollisionShape;
 class btCollisionObject;
 class btTriangleIndexVertexArray;
+class btOptimizedBvh;
 struct btDbvtNode;
 
 namespace racer {
@@ -24,6 +25,27 @@ class WorldBody;
 class ColliderTree;
 class TriangleGrid;
 class RayRibbon;
+
+/// A mesh collider's triangle grid, for rays and trigger tests. A big mesh's grid is made by a
+/// set-up job of the world (SetupJobs.h) while the scene is still being set up: reading it
+/// first waits for the world's set-up work, so a reader always meets the whole grid.
+class ColliderGrid {
+public:
+    /// Whether there is a grid, made or in the making (this does not wait).
+    explicit operator bool() const { return made || makingIn; }
+    const TriangleGrid* get() const {
+        if (makingIn) Wait();
+        return made.get();
+    }
+    const TriangleGrid& operator*() const { return *get(); }
+    const TriangleGrid* operator->() const { return get(); }
+
+private:
+    friend class WorldCollider;
+    void Wait() const;
+    std::unique_ptr<TriangleGrid> made;
+    PhysicsWorld* makingIn = nullptr;  // the world whose set-up job is making it
+};
 
 enum class ColliderShape : std::uint8_t { Box, Sphere, Capsule, Mesh };
 
@@ -78,6 +100,8 @@ private:
     friend class PhysicsWorld;
     friend class WorldBody;
     WorldCollider(PhysicsWorld& world, std::uint32_t id, const ColliderSettings& s);
+    /// Makes a checked mesh's Bullet shape (solid) and grid, the big parts by set-up jobs.
+    void StartMesh(PhysicsWorld& world, int vertexCount);
 
     PhysicsWorld* world;
     std::uint32_t id;
@@ -97,7 +121,9 @@ private:
     std::vector<float> meshVertices;  // solid mesh: the arrays Bullet's mesh shape reads
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
-    std::unique_ptr<TriangleGrid> grid;                 // mesh: its triangles for rays and trigger tests
+    std::unique_ptr<btOptimizedBvh> meshTree;   // solid mesh: Bullet's tree of it, lent to its shape
+    ColliderGrid grid;                          // mesh: its triangles for rays and trigger tests
+    glm::vec3 meshLow{0.0f}, meshHigh{0.0f};    // mesh: bounds of its vertices, the very bits of its grid's
     std::unique_ptr<btCollisionShape> collisionShape;   // Bullet's shape; none for a trigger mesh
     std::unique_ptr<btCollisionObject> object;  // own Bullet object: static solids only (triggers stay out of Bullet)
     // The shape's world pose, for rays and trigger tests: when static, set with the pose; on a
