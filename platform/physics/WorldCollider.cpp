@@ -110,7 +110,7 @@ WorldCollider::WorldCollider(PhysicsWorld& w, std::uint32_t colliderId, const Co
                 meshIndices.push_back(static_cast<int>(i));
             }
             if (!problem.empty()) break;
-            StartMesh(w, static_cast<int>(s.vertices.size()));
+            PrepareMesh(static_cast<int>(s.vertices.size()));
             break;
         }
     }
@@ -137,9 +137,12 @@ WorldCollider::WorldCollider(PhysicsWorld& w, std::uint32_t colliderId, const Co
         object->setActivationState(ISLAND_SLEEPING);
         object->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
     }
+    // Last, so that nothing after it can fail and leave a job working on a collider that
+    // was never made.
+    if (shape == ColliderShape::Mesh) StartMeshJobs(w);
 }
 
-void WorldCollider::StartMesh(PhysicsWorld& w, int vertexCount) {
+void WorldCollider::PrepareMesh(int vertexCount) {
     const int triangles = static_cast<int>(meshIndices.size() / 3);
     // The grid's own bounds, worked out here: the collider's ray-cast leaf is boxed with them
     // before the grid may be there.
@@ -148,25 +151,7 @@ void WorldCollider::StartMesh(PhysicsWorld& w, int vertexCount) {
     meshLow = ToGlm(low);
     meshHigh = ToGlm(high);
     volume = 0.0f;
-    const bool threaded = w.setupThreads && triangles >= kThreadedMeshTriangles;
-    auto grid = std::make_shared<std::unique_ptr<TriangleGrid>>();
-    this->grid.makingIn = &w;
-    auto gridDone = [this, grid] {
-        this->grid.made = std::move(*grid);
-        this->grid.makingIn = nullptr;
-    };
-    if (trigger) {
-        // A trigger mesh is only ever tested through its grid: Bullet's tree would be built for
-        // nothing, and the arrays go once the grid holds the triangles.
-        w.setupJobs->Start(
-            [grid, vertices = std::move(meshVertices), indices = std::move(meshIndices), vertexCount, triangles] {
-                *grid = std::make_unique<TriangleGrid>(vertices.data(), vertexCount, indices.data(), triangles);
-            },
-            gridDone, threaded);
-        meshVertices.clear();
-        meshIndices.clear();
-        return;
-    }
+    if (trigger) return;  // only ever tested through its grid: Bullet's shape would be made for nothing
     meshInterface = std::make_unique<btTriangleIndexVertexArray>(
         triangles, meshIndices.data(), 3 * static_cast<int>(sizeof(int)), vertexCount, meshVertices.data(),
         3 * static_cast<int>(sizeof(float)));
@@ -178,23 +163,45 @@ void WorldCollider::StartMesh(PhysicsWorld& w, int vertexCount) {
     };
     if (near(shapeLow) && near(shapeHigh)) meshInterface->setPremadeAabb(shapeLow, shapeHigh);
     // The shape without its tree: the same tree is built from the same mesh and bounds by a
-    // job, and lent to the shape before anything collides with it (the first step).
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(meshInterface.get(), true, false);
+    // set-up job (StartMeshJobs), and lent to the shape before anything collides with it.
+    collisionShape = std::make_unique<btBvhTriangleMeshShape>(meshInterface.get(), true, false);
     meshTree = std::make_unique<btOptimizedBvh>();
+}
+
+void WorldCollider::StartMeshJobs(PhysicsWorld& w) {
+    const int vertexCount = static_cast<int>(meshVertices.size() / 3);
+    const int triangles = static_cast<int>(meshIndices.size() / 3);
+    const bool threaded = w.setupThreads && triangles >= kThreadedMeshTriangles;
+    auto made = std::make_shared<std::unique_ptr<TriangleGrid>>();
+    grid.makingIn = &w;
+    auto gridDone = [this, made] {
+        grid.made = std::move(*made);
+        grid.makingIn = nullptr;
+    };
+    if (trigger) {
+        // The arrays go once the grid holds the triangles.
+        w.setupJobs->Start(
+            [made, vertices = std::move(meshVertices), indices = std::move(meshIndices), vertexCount, triangles] {
+                *made = std::make_unique<TriangleGrid>(vertices.data(), vertexCount, indices.data(), triangles);
+            },
+            gridDone, threaded);
+        meshVertices.clear();
+        meshIndices.clear();
+        return;
+    }
+    auto* mesh = static_cast<btBvhTriangleMeshShape*>(collisionShape.get());
     btOptimizedBvh* tree = meshTree.get();
-    btBvhTriangleMeshShape* mesh = shape.get();
     btStridingMeshInterface* source = meshInterface.get();
     const btVector3 treeLow = mesh->getLocalAabbMin(), treeHigh = mesh->getLocalAabbMax();
     w.setupJobs->Start([tree, source, treeLow, treeHigh] { tree->build(source, true, treeLow, treeHigh); },
-                      [tree, mesh] { mesh->setOptimizedBvh(tree); }, threaded);
+                       [tree, mesh] { mesh->setOptimizedBvh(tree); }, threaded);
     const float* vertices = meshVertices.data();
     const int* indices = meshIndices.data();
     w.setupJobs->Start(
-        [grid, vertices, vertexCount, indices, triangles] {
-            *grid = std::make_unique<TriangleGrid>(vertices, vertexCount, indices, triangles);
+        [made, vertices, vertexCount, indices, triangles] {
+            *made = std::make_unique<TriangleGrid>(vertices, vertexCount, indices, triangles);
         },
         gridDone, threaded);
-    collisionShape = std::move(shape);
 }
 
 void ColliderGrid::Wait() const { makingIn->FinishSetup(); }

@@ -100,8 +100,10 @@ private:
     friend class PhysicsWorld;
     friend class WorldBody;
     WorldCollider(PhysicsWorld& world, std::uint32_t id, const ColliderSettings& s);
-    /// Makes a checked mesh's Bullet shape (solid) and grid, the big parts by set-up jobs.
-    void StartMesh(PhysicsWorld& world, int vertexCount);
+    /// A checked mesh's bounds and, when solid, its Bullet shape without the tree.
+    void PrepareMesh(int vertexCount);
+    /// Its Bullet tree (solid) and grid, by set-up jobs of the world.
+    void StartMeshJobs(PhysicsWorld& world);
 
     PhysicsWorld* world;
     std::uint32_t id;
