@@ -13,7 +13,8 @@ SetupJobs::~SetupJobs() {
 }
 
 void SetupJobs::Start(std::function<void()> work, std::function<void()> done, bool worthAThread) {
-    if (worthAThread) {
+    // With one core a thread only takes turns with the world's: nothing to gain.
+    if (worthAThread && std::thread::hardware_concurrency() != 1) {
         auto job = std::make_unique<Job>();
         Job* slot = job.get();
         slot->work = std::move(work);

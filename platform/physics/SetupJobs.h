@@ -29,7 +29,8 @@ public:
     SetupJobs& operator=(const SetupJobs&) = delete;
 
     /// Starts `work` on a thread of its own, or runs it and `done` at once when `worthAThread`
-    /// is false (small work costs less than starting a thread) or no thread can be had.
+    /// is false (small work costs less than starting a thread), the machine has one core, or
+    /// no thread can be had.
     void Start(std::function<void()> work, std::function<void()> done, bool worthAThread = true);
     /// Waits for every started job, then runs their `done` parts in the order they were started.
     /// An exception thrown by a job's work comes out here, after all of them were joined.
