@@ -20,26 +20,33 @@ void VertexBounds(const float* vertices, int vertexCount, btVector3& low, btVect
 }
 
 void BulletMeshBounds(const float* vertices, const int* indices, int triangleCount, btVector3& low, btVector3& high) {
-    const int corners = 3 * triangleCount;
+    // Bullet's support search, along each axis and against it: the dot product with the axis
+    // (exactly the coordinate, or its negation) must beat the best so far, which starts very
+    // low with the origin as the answer; a tie keeps the earlier corner (which shows only in a
+    // low bound of 0 or -0). The axes are independent, so one walk over the corners serves all.
+    btScalar bestUp[3], up[3], bestDown[3], down[3];
     for (int axis = 0; axis < 3; ++axis) {
-        // Bullet's support search: the dot product with the axis (exactly the coordinate, or
-        // its negation) must beat the best so far, which starts very low with the origin as
-        // the answer; a tie keeps the earlier corner (it matters only for 0 against -0).
-        btScalar bestUp = -BT_LARGE_FLOAT, up = 0;
-        btScalar bestDown = -BT_LARGE_FLOAT, down = 0;
-        for (int k = 0; k < corners; ++k) {
-            const btScalar x = vertices[3 * indices[k] + axis];
-            if (x > bestUp) {
-                bestUp = x;
-                up = x;
+        bestUp[axis] = bestDown[axis] = -BT_LARGE_FLOAT;
+        up[axis] = down[axis] = 0;
+    }
+    const int corners = 3 * triangleCount;
+    for (int k = 0; k < corners; ++k) {
+        const float* v = vertices + 3 * indices[k];
+        for (int axis = 0; axis < 3; ++axis) {
+            const btScalar x = v[axis];
+            if (x > bestUp[axis]) {
+                bestUp[axis] = x;
+                up[axis] = x;
             }
-            if (-x > bestDown) {
-                bestDown = -x;
-                down = x;
+            if (-x > bestDown[axis]) {
+                bestDown[axis] = -x;
+                down[axis] = x;
             }
         }
-        high[axis] = up + kNewMeshShapeMargin;
-        low[axis] = down - kNewMeshShapeMargin;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        high[axis] = up[axis] + kNewMeshShapeMargin;
+        low[axis] = down[axis] - kNewMeshShapeMargin;
     }
 }
 
