@@ -39,9 +39,9 @@ void RegisterAllComponents(ComponentRegistry& r, std::optional<int> opponents) {
     RegisterCameraComponents(r);
     RegisterAdsComponents(r);
     RegisterStartupComponents(r);
-    // Generated circuits and cars get their looks as mesh renderers; headless runs keep them as
-    // data and never upload them.
-    const MeshSink looks = [](SceneObject& object, std::shared_ptr<const MeshData> mesh) {
+    // Generated circuits and cars get their looks as mesh renderers holding how to make their
+    // meshes: the drawer's first look makes them, so headless runs never do.
+    const MeshSink looks = [](SceneObject& object, std::shared_ptr<LazyMesh> mesh) {
         object.AddComponent<MeshRenderer>().SetMesh(std::move(mesh));
     };
     RegisterCircuitGenerator(r, looks, opponents);

@@ -357,11 +357,14 @@ MeshHandle SceneDrawer::Builtin(MeshHandle& slot, const MeshData& mesh) {
 
 MeshHandle SceneDrawer::MeshFor(const MeshRenderer& mr) {
     RendererCache& c = rendererCache[&mr];
-    if (mr.mesh) {
-        if (!c.resolved || c.version != mr.meshVersion || c.data != mr.mesh.get()) {
-            c.handle = UploadShared(mr.mesh);
+    if (mr.HasMesh()) {
+        // The first look makes a mesh left to be made on first use; one that could not be
+        // made draws nothing (its renderer said so once).
+        const std::shared_ptr<const MeshData>& data = mr.Mesh();
+        if (!c.resolved || c.version != mr.meshVersion || c.data != data.get()) {
+            c.handle = data ? UploadShared(data) : MeshHandle{};
             c.version = mr.meshVersion;
-            c.data = mr.mesh.get();
+            c.data = data.get();
             c.resolved = true;
         }
         return c.handle;
@@ -440,10 +443,11 @@ void SceneDrawer::PlaceScenery(const Scene& drawn) {
         for (const SceneObject* t : found)
             if (!terrain || t->Parent() == path->Parent()) terrain = t;
         if (terrain) {
-            if (const auto* mr = terrain->GetComponent<MeshRenderer>();
-                mr && mr->mesh && !mr->mesh->positions.empty()) {
+            const auto* mr = terrain->GetComponent<MeshRenderer>();
+            const MeshData* mesh = mr && mr->HasMesh() ? mr->Mesh().get() : nullptr;
+            if (mesh && !mesh->positions.empty()) {
                 Vec3 lo(1e30f), hi(-1e30f);
-                for (const glm::vec3& p : mr->mesh->positions) {
+                for (const glm::vec3& p : mesh->positions) {
                     const Vec3 w = terrain->TransformPoint(p);
                     lo = glm::min(lo, w);
                     hi = glm::max(hi, w);

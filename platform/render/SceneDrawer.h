@@ -1,6 +1,7 @@
 #pragma once
 // Draws a scene's 3D world with the renderer: every active MeshRenderer with its object's world
-// transform (generated meshes uploaded once, by meshVersion; built-in shapes made once per shape
+// transform (generated meshes made on first sight when they were left to be, and uploaded once,
+// by meshVersion; built-in shapes made once per shape
 // and size), lamps (components that are a Lamp: lit while their object is shown), smoke and skid
 // marks from the scene's EffectParticleSource system, and trees beside the circuits; seen from the scene's camera (the
 // first active SceneCamera) with one sun, fog and the engine's quality level. Sky, light and the

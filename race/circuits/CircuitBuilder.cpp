@@ -20,6 +20,8 @@ constexpr std::array<Vec3, kOpponentGridSize> kOpponentPaint{
     Vec3{0.10f, 0.45f, 0.85f}, Vec3{0.95f, 0.55f, 0.05f}, Vec3{0.15f, 0.65f, 0.30f},
     Vec3{0.55f, 0.15f, 0.60f}, Vec3{0.85f, 0.85f, 0.85f}};
 
+glm::vec4 Opaque(const Vec3& c) { return glm::vec4(c, 1.0f); }
+
 MeshData ToMeshData(const CircuitMesh& mesh) {
     MeshData out;
     out.positions.reserve(mesh.vertices.size());
@@ -86,11 +88,23 @@ MeshData StartLineMesh(const CircuitLayout& layout) {
     return mesh;
 }
 
-void Attach(const MeshSink& sink, SceneObject& object, MeshData mesh) {
-    if (sink) sink(object, std::make_shared<const MeshData>(std::move(mesh)));
+// Looks are made when first drawn, from the layout the makers share (it goes when the last of
+// them has run); nothing is made while nothing draws.
+void Attach(const MeshSink& sink, SceneObject& object, MeshMaking making) {
+    if (sink) sink(object, MakeLazyMesh(std::move(making)));
 }
 
-glm::vec4 Opaque(const Vec3& c) { return glm::vec4(c, 1.0f); }
+MeshData BarrierLooks(const CircuitLayout& layout) {
+    MeshData mesh;
+    const CircuitLook& look = layout.definition.look;
+    for (size_t i = 0; i < layout.barriers.size(); ++i) {
+        const OrientedBox& b = layout.barriers[i];
+        // Alternate two shades so the run of boxes reads as a barrier at speed.
+        const Vec4 colour = Opaque(i % 2 == 0 ? look.barrier : look.barrierStripe);
+        AppendBox(mesh, b.centre, b.rotation, b.halfExtents * 2.0f, colour);
+    }
+    return mesh;
+}
 
 // The circuit's sky, light, fog and trees, for the drawer.
 void AddAtmosphere(SceneObject& road, const CircuitLook& look) {
@@ -113,7 +127,7 @@ void BuildStartGantry(SceneObject& road, const CircuitLayout& layout, const Mesh
     SceneObject& gantry = road.CreateChild("StartGantry");
     gantry.SetLocalPosition(place.centre);
     gantry.SetLocalRotation(LookRotation(place.forward));
-    Attach(sink, gantry, StartGantryFrame(place, Vec3(0.20f, 0.22f, 0.26f)));
+    Attach(sink, gantry, [place] { return StartGantryFrame(place, Vec3(0.20f, 0.22f, 0.26f)); });
     StartLights& lights = gantry.AddComponent<StartLights>();
     for (int i = 0; i < StartLights::kColumns; ++i) {
         const float x = (static_cast<float>(i) - 1.0f) * 1.1f;
@@ -132,47 +146,56 @@ void BuildStartGantry(SceneObject& road, const CircuitLayout& layout, const Mesh
 
 bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
                   std::string& error) {
+    // The looks' makers need a layout that lives as long as they wait: a copy, and only when
+    // there are looks at all.
+    std::shared_ptr<const CircuitLayout> looks;
+    if (options.meshSink) looks = std::make_shared<const CircuitLayout>(layout);
+    // Without looks nothing waits for it: a pointer that owns nothing will do.
+    if (!looks) looks = std::shared_ptr<const CircuitLayout>(std::shared_ptr<void>(), &layout);
+    return BuildCircuit(road, std::move(looks), options, built, error);
+}
+
+bool BuildCircuit(SceneObject& road, std::shared_ptr<const CircuitLayout> shared, const CircuitBuildOptions& options,
+                  BuiltCircuit& built, std::string& error) {
+    const CircuitLayout& layout = *shared;
     const MeshSink& sink = options.meshSink;
 
+    // Colliders from the layout now; looks from the same layout when first drawn.
     SceneObject& surface = road.CreateChild("RoadSurface");
     SetMeshCollider(surface, layout.road, false);
-    Attach(sink, surface, ToMeshData(layout.road));
-    Attach(sink, road.CreateChild("Kerbs"), ToMeshData(layout.kerbs));
-    Attach(sink, road.CreateChild("Markings"), ToMeshData(layout.markings));
-    Attach(sink, road.CreateChild("StartLine"), StartLineMesh(layout));
+    Attach(sink, surface, [shared] { return ToMeshData(shared->road); });
+    Attach(sink, road.CreateChild("Kerbs"), [shared] { return ToMeshData(shared->kerbs); });
+    Attach(sink, road.CreateChild("Markings"), [shared] { return ToMeshData(shared->markings); });
+    Attach(sink, road.CreateChild("StartLine"), [shared] { return StartLineMesh(*shared); });
     const CircuitLook& look = layout.definition.look;
     AddAtmosphere(road, look);
 
     {
         SceneObject& terrain = BoxObject(road, "Terrain", "Terrain", layout.terrain, false);
-        MeshData mesh;
-        AppendBox(mesh, Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f), layout.terrain.halfExtents * 2.0f, Opaque(look.ground));
-        Attach(sink, terrain, std::move(mesh));
+        Attach(sink, terrain, [size = layout.terrain.halfExtents * 2.0f, colour = Opaque(look.ground)] {
+            MeshData mesh;
+            AppendBox(mesh, Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f), size, colour);
+            return mesh;
+        });
     }
     {
         // Off the road but inside the barriers: solid ground, off the circuit.
         SceneObject& runOff = road.CreateChild("RunOff");
         runOff.SetTag("Terrain");
         SetMeshCollider(runOff, layout.runOffGround, false);
-        Attach(sink, runOff, ToMeshData(layout.runOffGround));
+        Attach(sink, runOff, [shared] { return ToMeshData(shared->runOffGround); });
     }
     if (sink) {
-        Attach(sink, road.CreateChild("Scenery"), CircuitSideScenery(layout));
-        Attach(sink, road.CreateChild("Skyline"), CircuitSkyline(layout));
+        Attach(sink, road.CreateChild("Scenery"), [shared] { return CircuitSideScenery(*shared); });
+        Attach(sink, road.CreateChild("Skyline"), [shared] { return CircuitSkyline(*shared); });
     }
     BuildStartGantry(road, layout, sink);
 
     {
         SceneObject& barriers = road.CreateChild("Barriers");
-        MeshData mesh;
-        for (size_t i = 0; i < layout.barriers.size(); ++i) {
-            const OrientedBox& b = layout.barriers[i];
-            BoxObject(barriers, "Barrier" + std::to_string(i), "CircuitBarrier", b, false);
-            // Alternate two shades so the run of boxes reads as a barrier at speed.
-            const Vec4 colour = Opaque(i % 2 == 0 ? look.barrier : look.barrierStripe);
-            AppendBox(mesh, b.centre, b.rotation, b.halfExtents * 2.0f, colour);
-        }
-        Attach(sink, barriers, std::move(mesh));
+        for (size_t i = 0; i < layout.barriers.size(); ++i)
+            BoxObject(barriers, "Barrier" + std::to_string(i), "CircuitBarrier", layout.barriers[i], false);
+        Attach(sink, barriers, [shared] { return BarrierLooks(*shared); });
     }
 
     if (options.circuitVolumesAsBoxes) {
@@ -299,7 +322,7 @@ void RegisterCircuitGenerator(ComponentRegistry& registry, MeshSink meshSink, st
             std::optional<CircuitLayout> layout = ReadCircuitFile(ctx.dataDir + "/" + file->AsString(), error);
             if (!layout) return false;
             BuiltCircuit built;
-            return BuildCircuit(target, *layout, options, built, error);
+            return BuildCircuit(target, std::make_shared<const CircuitLayout>(std::move(*layout)), options, built, error);
         },
         // A circuit is by far the largest thing a scene holds; the two roads a race does not use
         // stay hidden and are never built.

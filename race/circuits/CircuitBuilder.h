@@ -27,6 +27,7 @@
 //                   each with CarPropEngine (path = OpponentPath) and AIPositionController
 //
 // Triggers lie on kCircuitTriggerLayer so the opponents' sensor rays can leave them out.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,7 +69,14 @@ struct BuiltCircuit {
 };
 
 /// Builds `layout` below `road`. Fails (with `error` set) only when the opponent car cannot
-/// drive; everything else of a valid layout always builds.
+/// drive; everything else of a valid layout always builds. Colliders, triggers, paths and cars
+/// are built now; the looks-only meshes (road, kerbs, markings, start line, terrain, run-off,
+/// scenery, skyline, gantry, barriers, the cars' models) are handed to the mesh sink to be made
+/// when first drawn, from a layout they share: this one, which they keep alive until the last
+/// of them has been made.
+bool BuildCircuit(SceneObject& road, std::shared_ptr<const CircuitLayout> layout, const CircuitBuildOptions& options,
+                  BuiltCircuit& built, std::string& error);
+/// As above, for a layout the caller keeps: the looks get a copy of it (only with a mesh sink).
 bool BuildCircuit(SceneObject& road, const CircuitLayout& layout, const CircuitBuildOptions& options, BuiltCircuit& built,
                   std::string& error);
 

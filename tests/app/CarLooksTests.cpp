@@ -60,7 +60,7 @@ protected:
         CarBuildOptions options;
         options.role = carSpec.engine ? CarRole::Enemy : CarRole::Player;
         options.paint = &paint;
-        options.meshSink = [](SceneObject& object, std::shared_ptr<const MeshData> mesh) {
+        options.meshSink = [](SceneObject& object, std::shared_ptr<LazyMesh> mesh) {
             object.AddComponent<MeshRenderer>().SetMesh(std::move(mesh));
         };
         std::string error;

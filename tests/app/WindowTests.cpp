@@ -380,15 +380,15 @@ TEST_F(WindowedRace, TheCountdownFrameShowsTheRoadThePlayersCarAndTheThree) {
     ASSERT_NE(car, nullptr);
     const SceneObject* body = car->Find("Body");
     const auto* looks = body->GetComponent<MeshRenderer>();
-    ASSERT_TRUE(looks && looks->mesh);
+    ASSERT_TRUE(looks && looks->Mesh());
     Vec3 lo(1e9f), hi(-1e9f);
-    for (const glm::vec3& p : looks->mesh->positions) {
+    for (const glm::vec3& p : looks->Mesh()->positions) {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
     // The paint is the colour covering most of the body (glass, trim and lights cover less).
     std::map<std::array<float, 3>, float> colourCount;
-    const MeshData& m = *looks->mesh;
+    const MeshData& m = *looks->Mesh();
     for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
         const glm::vec3 a = m.positions[m.indices[i]];
         const glm::vec4 c = m.colors[m.indices[i]];

@@ -23,17 +23,8 @@ namespace {
 constexpr float kGravity = 9.81f;
 constexpr std::array<const char*, 4> kWheelSuffix{"FL", "FR", "RL", "RR"};
 
-void Attach(const MeshSink& sink, SceneObject& object, const std::shared_ptr<const MeshData>& mesh) {
-    if (sink) sink(object, mesh);
-}
-
-SharedCarLooks ShareLooks(CarLooks looks) {
-    SharedCarLooks shared;
-    shared.body = std::make_shared<const MeshData>(std::move(looks.body));
-    for (int i = 0; i < 4; ++i) shared.wheels[i] = std::make_shared<const MeshData>(std::move(looks.wheels[i]));
-    shared.tailLights = looks.tailLights;
-    shared.tailLightSize = looks.tailLightSize;
-    return shared;
+void Attach(const MeshSink& sink, SceneObject& object, const std::shared_ptr<LazyMesh>& looks) {
+    if (sink) sink(object, looks);
 }
 
 // The looks a car is built with: from the build's cache, or made for it alone.
@@ -47,7 +38,20 @@ const SharedCarLooks& LooksFor(const CarSpec& carSpec, const Vec3& paint, const 
 const SharedCarLooks& CarLooksCache::Get(const CarSpec& carSpec, const Vec3& paint) {
     for (const Entry& e : entries)
         if (e.carSpec == &carSpec && e.paint == paint) return e.looks;
-    entries.push_back(Entry{&carSpec, paint, ShareLooks(BuildCarLooks(carSpec, paint))});
+    std::shared_ptr<const CarSpec> spec;
+    for (const auto& [key, copy] : figures)
+        if (key == &carSpec) spec = copy;
+    if (!spec) {
+        spec = std::make_shared<const CarSpec>(carSpec);
+        figures.emplace_back(&carSpec, spec);
+    }
+    SharedCarLooks looks;
+    looks.body = MakeLazyMesh([spec, paint] { return BuildCarBodyLooks(*spec, paint); });
+    for (int i = 0; i < 4; ++i) looks.wheels[i] = MakeLazyMesh([spec, i] { return BuildCarWheelLooks(*spec, i); });
+    const CarTailLights lights = CarTailLightsOf(carSpec);
+    looks.tailLights = lights.centres;
+    looks.tailLightSize = lights.size;
+    entries.push_back(Entry{&carSpec, paint, std::move(looks)});
     return entries.back().looks;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/SceneObject.h"
+#include "platform/render/LazyMesh.h"
 #include "platform/render/MeshData.h"
 #include "vehicles/cars/CarSpec.h"
 
@@ -25,24 +26,27 @@ class ComponentRegistry;
 class RigidBody;
 class PhysicsWheel;
 
-/// Gives a generated object something to draw. Supplied by whoever wires in the renderer;
-/// when empty, objects are built without looks (tests, headless tools). The mesh is immutable
-/// and may be shared by many objects.
-using MeshSink = std::function<void(SceneObject& object, std::shared_ptr<const MeshData> mesh)>;
+/// Gives a generated object something to draw: how to make its mesh, which is made when
+/// something first asks for it (in a window, the drawer's first look), so a run that draws
+/// nothing never makes it. Supplied by whoever wires in the renderer; when empty, objects are
+/// built without looks (tests, headless tools). One maker may serve many objects.
+using MeshSink = std::function<void(SceneObject& object, std::shared_ptr<LazyMesh> looks)>;
 
-/// A car model's looks, immutable, for any number of cars.
+/// A car model's looks for any number of cars: its meshes made when first drawn, then shared.
 struct SharedCarLooks {
-    std::shared_ptr<const MeshData> body;
-    std::array<std::shared_ptr<const MeshData>, 4> wheels;  ///< kWheelNames order
-    std::array<Vec3, 2> tailLights{};                        ///< car-local centres (left, right)
+    std::shared_ptr<LazyMesh> body;
+    std::array<std::shared_ptr<LazyMesh>, 4> wheels;  ///< kWheelNames order
+    std::array<Vec3, 2> tailLights{};                  ///< car-local centres (left, right)
     Vec2 tailLightSize{0.3f, 0.12f};
 };
 
-/// The looks of each car file and paint built once and shared by every car built with them:
-/// a field of 49 opponents in five liveries holds five models, not 49.
+/// The looks of each car file and paint handed out once and shared by every car built with
+/// them: a field of 49 opponents in five liveries holds five models, not 49, and the first of
+/// a livery to be drawn makes its model for all of them.
 class CarLooksCache {
 public:
-    /// The looks of `carSpec` in `paint`, built on first use; valid while the cache lives.
+    /// The looks of `carSpec` in `paint` (the lamps' places now, the meshes when first asked
+    /// for); the reference is valid until the next Get, the makers as long as anyone holds them.
     const SharedCarLooks& Get(const CarSpec& carSpec, const Vec3& paint);
 
 private:
@@ -52,6 +56,8 @@ private:
         SharedCarLooks looks;
     };
     std::vector<Entry> entries;  // a handful: linear search
+    // The figures the makers read, copied once per car file: the makers outlive the build.
+    std::vector<std::pair<const CarSpec*, std::shared_ptr<const CarSpec>>> figures;
 };
 
 /// Player: CarController and CarUserControl. Enemy: CarPropEngine. Waypoint: AICar following

@@ -294,11 +294,44 @@ void FacingQuad(MeshBuilder& b, float z, float x0, float x1, float y0, float y1,
     b.AddQuadFacingAway({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, inside, colour);
 }
 
-void FrontAndRear(MeshBuilder& b, const Shape& s, const std::vector<Station>& stations, CarLooks& looks) {
+// The bumpers' height and middle, and where the tail lights sit above the rear one: the
+// brake lamps need these without the body's mesh.
+struct TailParts {
+    float bumperHeight = 0.0f;
+    float bumperY = 0.0f;
+    float lampX = 0.0f;  // |x| of each tail light's centre
+    float lampY = 0.0f;
+};
+
+TailParts TailPartsOf(const Shape& s, const std::vector<Station>& stations) {
     const Station& nose = stations.front();
     const Station& tail = stations.back();
-    const float bumperHeight = std::min(0.24f, (std::min(nose.top, tail.top) - s.m.clearance) * 0.45f);
-    const float bumperY = s.m.clearance - 0.02f + bumperHeight * 0.5f;
+    TailParts t;
+    t.bumperHeight = std::min(0.24f, (std::min(nose.top, tail.top) - s.m.clearance) * 0.45f);
+    t.bumperY = s.m.clearance - 0.02f + t.bumperHeight * 0.5f;
+    const float bumperTop = t.bumperY + t.bumperHeight * 0.5f;
+    const float tailTop = tail.top - s.Shoulder(tail.halfWidth);
+    const float tw = s.m.tailLightWidth;
+    const float th = s.m.tailLightHeight;
+    t.lampY = std::max(tailTop - 0.05f - th * 0.5f, bumperTop + th * 0.5f + 0.02f);
+    t.lampX = std::max(tail.halfWidth - 0.07f - tw * 0.5f, tw * 0.5f + 0.05f);
+    return t;
+}
+
+// The lamp's box is 4 cm deep round its object: it stands just proud of the housing.
+CarTailLights TailLightsOf(const Shape& s, const TailParts& t) {
+    CarTailLights lights;
+    lights.centres = {Vec3(-t.lampX, t.lampY, s.rear - 0.012f), Vec3(t.lampX, t.lampY, s.rear - 0.012f)};
+    lights.size = Vec2(s.m.tailLightWidth, s.m.tailLightHeight);
+    return lights;
+}
+
+void FrontAndRear(MeshBuilder& b, const Shape& s, const std::vector<Station>& stations) {
+    const Station& nose = stations.front();
+    const Station& tail = stations.back();
+    const TailParts parts = TailPartsOf(s, stations);
+    const float bumperHeight = parts.bumperHeight;
+    const float bumperY = parts.bumperY;
     // Bumpers stand a little proud of nose and tail, the full width of each.
     Box(b, {0.0f, bumperY, s.front - 0.07f}, {2.0f * nose.halfWidth + 0.04f, bumperHeight, 0.22f}, s.trim);
     Box(b, {0.0f, bumperY, s.rear + 0.07f}, {2.0f * tail.halfWidth + 0.04f, bumperHeight, 0.22f}, s.trim);
@@ -325,18 +358,14 @@ void FrontAndRear(MeshBuilder& b, const Shape& s, const std::vector<Station>& st
 
     // Tail lights: dark housings the brake lamps light up, and a number plate between them.
     const float zr = s.rear - kDecalLift;
-    const float tailTop = tail.top - s.Shoulder(tail.halfWidth);
     const float tw = s.m.tailLightWidth;
     const float th = s.m.tailLightHeight;
-    const float ty = std::max(tailTop - 0.05f - th * 0.5f, bumperTop + th * 0.5f + 0.02f);
-    const float tx = std::max(tail.halfWidth - 0.07f - tw * 0.5f, tw * 0.5f + 0.05f);
+    const float ty = parts.lampY;
+    const float tx = parts.lampX;
     const Vec4 housing(0.16f, 0.03f, 0.03f, 1.0f);
     for (const float x : {-tx, tx})
         FacingQuad(b, zr, x - tw * 0.5f - 0.025f, x + tw * 0.5f + 0.025f, ty - th * 0.5f - 0.02f, ty + th * 0.5f + 0.02f, false,
                    housing);
-    // The lamp's box is 4 cm deep round its object: it stands just proud of the housing.
-    looks.tailLights = {Vec3(-tx, ty, s.rear - 0.012f), Vec3(tx, ty, s.rear - 0.012f)};
-    looks.tailLightSize = Vec2(tw, th);
     const float plateTop = std::min(ty - th * 0.5f - 0.03f, bumperTop + 0.14f);
     if (plateTop - 0.1f > bumperTop - 0.05f)
         FacingQuad(b, zr, -0.24f, 0.24f, plateTop - 0.11f, plateTop, false, Vec4(0.92f, 0.9f, 0.78f, 1.0f));
@@ -458,7 +487,10 @@ MeshData WheelMesh(float radius, float width, float outerSide, int spokes, const
 
 }  // namespace
 
-CarLooks BuildCarLooks(const CarSpec& car, const Vec3& paintColour) {
+namespace {
+
+// The figures every part of the model is made from.
+Shape ShapeOf(const CarSpec& car, const Vec3& paintColour) {
     const CarModelSpec& m = car.model;
     Shape s(m);
     const float length = m.length > 0.0f ? m.length : car.body.size.z;
@@ -486,20 +518,40 @@ CarLooks BuildCarLooks(const CarSpec& car, const Vec3& paintColour) {
     s.trim = Opaque(m.trim);
     s.glass = Opaque(m.glass);
     s.dark = Shade(m.trim, 0.6f);
+    return s;
+}
 
-    CarLooks looks;
+}  // namespace
+
+MeshData BuildCarBodyLooks(const CarSpec& car, const Vec3& paint) {
+    const Shape s = ShapeOf(car, paint);
     MeshBuilder b;
     const std::vector<Station> stations = Stations(s, car);
     LowerBody(b, s, stations);
     Cabin(b, s);
-    FrontAndRear(b, s, stations, looks);
+    FrontAndRear(b, s, stations);
     Extras(b, s, stations);
-    looks.body = b.Take();
+    return b.Take();
+}
 
-    for (int i = 0; i < 4; ++i) {
-        const WheelSpec& w = car.wheels[i];
-        looks.wheels[i] = WheelMesh(w.radius, w.width, i % 2 == 0 ? -1.0f : 1.0f, m.spokes, m.rim);
-    }
+MeshData BuildCarWheelLooks(const CarSpec& car, int wheel) {
+    const WheelSpec& w = car.wheels[static_cast<size_t>(wheel)];
+    return WheelMesh(w.radius, w.width, wheel % 2 == 0 ? -1.0f : 1.0f, car.model.spokes, car.model.rim);
+}
+
+CarTailLights CarTailLightsOf(const CarSpec& car) {
+    // The paint plays no part in where anything sits.
+    const Shape s = ShapeOf(car, Vec3(0.0f));
+    return TailLightsOf(s, TailPartsOf(s, Stations(s, car)));
+}
+
+CarLooks BuildCarLooks(const CarSpec& car, const Vec3& paint) {
+    CarLooks looks;
+    looks.body = BuildCarBodyLooks(car, paint);
+    for (int i = 0; i < 4; ++i) looks.wheels[i] = BuildCarWheelLooks(car, i);
+    const CarTailLights lights = CarTailLightsOf(car);
+    looks.tailLights = lights.centres;
+    looks.tailLightSize = lights.size;
     return looks;
 }
 

@@ -19,7 +19,20 @@ struct CarLooks {
     Vec2 tailLightSize{0.3f, 0.12f};  ///< width, height of each
 };
 
-/// Generates the looks of `car` with `paint` as its body colour.
+/// Where the brake lamps of `car` sit: its tail lights, as BuildCarLooks places them, without
+/// making any mesh (a car is built with its lamps; its meshes may wait until first drawn).
+struct CarTailLights {
+    std::array<Vec3, 2> centres{};    ///< car-local (left, right)
+    Vec2 size{0.3f, 0.12f};           ///< width, height of each
+};
+CarTailLights CarTailLightsOf(const CarSpec& car);
+
+/// The body of `car` with `paint` as its body colour (CarLooks::body).
+MeshData BuildCarBodyLooks(const CarSpec& car, const Vec3& paint);
+/// Wheel `wheel` (kWheelNames order, 0..3) of `car` (CarLooks::wheels); the paint plays no part.
+MeshData BuildCarWheelLooks(const CarSpec& car, int wheel);
+
+/// Generates the looks of `car` with `paint` as its body colour: the three above together.
 CarLooks BuildCarLooks(const CarSpec& car, const Vec3& paint);
 
 }  // namespace racer

@@ -106,7 +106,7 @@ TEST_F(SceneDrawerTest, DrawsShapesAndMeshesWithTheirObjectsTransformsAndUploads
     // A copy sharing the same mesh data (a template's copy) needs no upload of its own.
     SceneObject& twin = scene->CreateObject("Twin");
     twin.SetPosition(Vec3(2.0f, 3.0f, 0.0f));
-    twin.AddComponent<MeshRenderer>().SetMesh(green.mesh);
+    twin.AddComponent<MeshRenderer>().SetMesh(green.Mesh());
     Begin();
 
     DrawFrame();

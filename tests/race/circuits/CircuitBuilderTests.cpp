@@ -88,9 +88,10 @@ struct CircuitScene : ::testing::Test {
         SceneObject& road = scene->CreateObject("Road1");
         CircuitBuildOptions options;
         options.opponentCar = opponents;
-        options.meshSink = [this](SceneObject&, std::shared_ptr<const MeshData> mesh) {
+        options.meshSink = [this](SceneObject&, std::shared_ptr<LazyMesh> mesh) {
             ++meshes;
-            EXPECT_EQ(FindMeshDataErrorHere(*mesh), nullptr);
+            ASSERT_NE(mesh->Get(), nullptr);
+            EXPECT_EQ(FindMeshDataErrorHere(*mesh->Get()), nullptr);
         };
         std::string error;
         EXPECT_TRUE(BuildCircuit(road, layout, options, built, error)) << error;
@@ -210,7 +211,7 @@ TEST_F(CircuitScene, OpponentsInOneLiveryShareTheirModel) {
     CircuitBuildOptions options;
     options.opponentCar = &opponent;
     options.opponentCount = static_cast<int>(opponent.liveries.size()) + 1;
-    options.meshSink = [&drawn](SceneObject& object, std::shared_ptr<const MeshData> mesh) { drawn[&object] = mesh; };
+    options.meshSink = [&drawn](SceneObject& object, std::shared_ptr<LazyMesh> mesh) { drawn[&object] = mesh->Get(); };
     std::string error;
     ASSERT_TRUE(BuildCircuit(road, Layout(2), options, built, error)) << error;
     ASSERT_EQ(built.opponents.size(), opponent.liveries.size() + 1);

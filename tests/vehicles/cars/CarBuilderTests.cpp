@@ -44,7 +44,7 @@ struct CarScene : ::testing::Test {
         car.SetLocalPosition(at);
         CarBuildOptions options;
         options.role = role;
-        if (meshes) options.meshSink = [meshes](SceneObject&, std::shared_ptr<const MeshData> mesh) { *meshes += mesh->indices.empty() ? 0 : 1; };
+        if (meshes) options.meshSink = [meshes](SceneObject&, std::shared_ptr<LazyMesh> mesh) { *meshes += mesh->Get()->indices.empty() ? 0 : 1; };
         std::string error;
         EXPECT_TRUE(BuildCar(car, carSpec, options, built, error)) << error;
         return car;
