@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include "GlTestSupport.h"
 #include "platform/core/DrawnPose.h"
@@ -134,6 +136,47 @@ TEST_F(SceneDrawerTest, DrawsShapesAndMeshesWithTheirObjectsTransformsAndUploads
     box.SetActive(true);
     DrawFrame();
     EXPECT_GT(At(Vec3(-2.0f, 2.0f, 0.0f)).r, 150);
+}
+
+// Generated looks wait for the drawer: made at the first frame that shows them, not before and
+// not again; a hidden object's never; one that cannot be made draws nothing (not its shape).
+TEST_F(SceneDrawerTest, MakesMeshesLeftToBeMadeWhenFirstDrawnAndDrawsNothingForOneThatFails) {
+    int made = 0, hiddenMade = 0;
+    SceneObject& lazy = scene->CreateObject("Lazy");
+    lazy.SetPosition(Vec3(2.0f, 0.0f, 0.0f));
+    MeshRenderer& green = lazy.AddComponent<MeshRenderer>();
+    green.SetMesh(MakeLazyMesh([&made] {
+        ++made;
+        return BuildBox({1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    }));
+    SceneObject& hidden = scene->CreateObject("Hidden");
+    hidden.AddComponent<MeshRenderer>().SetMesh(MakeLazyMesh([&hiddenMade] {
+        ++hiddenMade;
+        return BuildBox({1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    }));
+    hidden.SetActive(false);
+    SceneObject& broken = scene->CreateObject("Broken");
+    broken.SetPosition(Vec3(-2.0f, 0.0f, 0.0f));
+    MeshRenderer& red = broken.AddComponent<MeshRenderer>();
+    red.shape = "box";
+    red.tint = Vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    red.SetMesh(MakeLazyMesh([]() -> MeshData { throw std::runtime_error("no room"); }));
+    Begin();
+    f.engine.RunFrame();
+    EXPECT_EQ(made, 0) << "nothing drew yet";
+
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(hiddenMade, 0);
+    EXPECT_TRUE(green.MeshIsMade());
+    EXPECT_EQ(renderer.LoadedMeshCount(), 1);
+    const Rgb right = At(Vec3(2.0f, 0.0f, 0.0f));
+    EXPECT_GT(right.g, right.r + 60) << right;
+    const Rgb left = At(Vec3(-2.0f, 0.0f, 0.0f));
+    EXPECT_LT(left.r, left.b) << "sky where the broken mesh would be: " << left;
+    int lines = 0;
+    for (const std::string& line : f.log.Lines()) lines += line.find("Broken") != std::string::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(SceneDrawerTest, BodiesAreDrawnAtTheirDrawnPoseAndCarryWhatIsBelowThemAlong) {
