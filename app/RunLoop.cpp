@@ -58,8 +58,8 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
     const float timeLimit = front.TimeLimit();
     const auto wallStart = std::chrono::steady_clock::now();
     long frames = 0;
-    // A frame's terminal lines go out together at its end (the log file gets each at once).
-    log.HoldEcho(true);
+    // A frame's log lines go out together at its end (a crash still writes them).
+    log.Hold(true);
     while (!engine.QuitRequested() && !observers.Finished() && front.KeepRunning()) {
         if (frameLimit && frames >= *frameLimit) break;
         if (engine.Time().RealTime() >= timeLimit) break;
@@ -68,9 +68,9 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
         ++frames;
         front.AfterFrame(engine, frames);
         observers.AfterFrame();
-        log.FlushEcho();
+        log.Flush();
     }
-    log.HoldEcho(false);
+    log.Hold(false);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     return front.Finish(engine, observers, frames, wall);
 }

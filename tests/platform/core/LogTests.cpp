@@ -1,6 +1,11 @@
-// The log file stays bounded (a new file at the limit, one old one kept), and lines keep
-// their one-line form whichever path builds them.
+// The log file stays bounded (a new file at the limit, one old one kept), lines keep their
+// one-line form whichever path builds them, and held lines are never lost.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <cstdio>
 #include <filesystem>
@@ -80,26 +85,27 @@ TEST_F(LogFileTest, EveryPathWritesOneLine) {
     EXPECT_EQ(log.Lines(), lines);
 }
 
-// While the terminal copy is held, the file has every line at once and the terminal gets them
-// all, in order and whole, at the flush; a frame that logs more than the hold's room writes as
-// it fills, still in order.
-TEST_F(LogFileTest, HeldTerminalLinesArriveInOrderAtTheFlushWhileTheFileHasThemAtOnce) {
+// While held, neither the terminal nor the file sees a line until the flush, and then both get
+// them all, in order and whole; a frame that logs more than the hold's room writes as it fills,
+// a line too long to hold follows the held ones, and releasing the hold writes the rest.
+TEST_F(LogFileTest, HeldLinesArriveInOrderAtTheFlushOnTheTerminalAndInTheFile) {
     ASSERT_TRUE(log.OpenFile(file.string()));
     log.SetEchoToStderr(true);
     testing::internal::CaptureStderr();
-    log.HoldEcho(true);
+    log.Hold(true);
     log.Info("first");
     log.Infof("second %d", 2);
-    EXPECT_EQ(FileLines(file), (std::vector<std::string>{"first", "second 2"}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // held
+    EXPECT_TRUE(FileLines(file).empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     testing::internal::CaptureStderr();
-    log.FlushEcho();
+    log.Flush();
+    EXPECT_EQ(FileLines(file), (std::vector<std::string>{"first", "second 2"}));
     const std::string busyLine(200, 'b');
     for (int i = 0; i < 1000; ++i) log.Infof("%04d %s", i, busyLine.c_str());  // 200 KB: past the hold's room
     const std::string tooLong(80 * 1024, 'L');
     log.Info(tooLong);
     log.Info("last");
-    log.HoldEcho(false);
+    log.Hold(false);
     log.Info("after the hold");
     const std::string echoed = testing::internal::GetCapturedStderr();
 
@@ -118,6 +124,146 @@ TEST_F(LogFileTest, HeldTerminalLinesArriveInOrderAtTheFlushWhileTheFileHasThemA
     EXPECT_EQ(lines[1003], "last");
     EXPECT_EQ(lines[1004], "after the hold");
     EXPECT_EQ(FileLines(file), lines);
+}
+
+TEST_F(LogFileTest, HeldLinesReachTheFileWhenTheLoggerEnds) {
+    {
+        Logger ending;
+        ending.SetEchoToStderr(false);
+        ASSERT_TRUE(ending.OpenFile(file.string()));
+        ending.Hold(true);
+        ending.Info("said just before the end");
+        EXPECT_TRUE(FileLines(file).empty());
+    }
+    EXPECT_EQ(FileLines(file), std::vector<std::string>{"said just before the end"});
+}
+
+// Holding changes when lines are written, never where: the files at the size limit come out
+// byte for byte as without a hold, whether the frame flushes often or the hold fills up.
+TEST_F(LogFileTest, RotationAtTheLimitIsTheSameWithHeldLines) {
+    auto logLines = [&](Logger& to, int flushEvery) {
+        for (int i = 0; i < 3000; ++i) {
+            to.Infof("line %04d %s", i, std::string(i % 53, 'x').c_str());
+            if (flushEvery && i % flushEvery == 0) to.Flush();
+        }
+    };
+    constexpr long kLimit = 20 * 1000;
+    ASSERT_TRUE(log.OpenFile(file.string(), kLimit));
+    logLines(log, 0);
+    const std::vector<std::string> expectedNew = FileLines(file), expectedOld = FileLines(old);
+    ASSERT_FALSE(expectedOld.empty());
+
+    for (int flushEvery : {1, 7, 0}) {
+        SCOPED_TRACE(flushEvery);
+        fs::remove(file);
+        fs::remove(old);
+        Logger held;
+        held.SetEchoToStderr(false);
+        ASSERT_TRUE(held.OpenFile(file.string(), kLimit));
+        held.Hold(true);
+        logLines(held, flushEvery);
+        held.Hold(false);
+        EXPECT_EQ(FileLines(file), expectedNew);
+        EXPECT_EQ(FileLines(old), expectedOld);
+    }
+}
+
+enum class Death { Raise, NullWrite, Abort, Terminate };
+
+// Forks a child that opens the log, holds it, logs `lines` lines (flushing the first half as a
+// frame would) and then dies as told; returns the child's wait status.
+int RunDyingChild(const fs::path& file, int lines, Death death, int signal) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Logger dying;
+        dying.SetEchoToStderr(false);
+        if (!dying.OpenFile(file.string())) ::_exit(3);
+        dying.Hold(true);
+        for (int i = 0; i < lines; ++i) {
+            dying.Infof("line %d of the dying child", i);
+            if (i == lines / 2) dying.Flush();
+        }
+        switch (death) {
+        case Death::Raise: ::raise(signal); break;
+        case Death::NullWrite: {
+            volatile int* volatile nowhere = nullptr;
+            *nowhere = 1;
+            break;
+        }
+        case Death::Abort: std::abort();
+        case Death::Terminate: ::kill(::getpid(), signal); break;
+        }
+        ::_exit(4);  // not reached: every death above ends the process
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A crash or a catchable kill writes every held line before the process goes, and the signal
+// still ends it (a test that only saw the lines would miss a handler that swallowed the signal).
+TEST_F(LogFileTest, AProcessKilledByACatchableSignalLeavesEveryLineItLogged) {
+    struct Case {
+        const char* name;
+        Death death;
+        int signal;
+    };
+    const Case cases[] = {
+        {"segmentation fault", Death::NullWrite, SIGSEGV}, {"raised SIGSEGV", Death::Raise, SIGSEGV},
+        {"abort", Death::Abort, SIGABRT},                  {"raised SIGBUS", Death::Raise, SIGBUS},
+        {"SIGTERM", Death::Terminate, SIGTERM},            {"SIGINT", Death::Terminate, SIGINT},
+    };
+    constexpr int kLines = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        const int status = RunDyingChild(file, kLines, c.death, c.signal);
+        // A sanitizer build reports memory faults itself and exits non-zero instead.
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == c.signal) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 4))
+            << "status " << status;
+        const std::vector<std::string> lines = FileLines(file);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+        for (int i = 0; i < kLines; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i) + " of the dying child");
+    }
+}
+
+// Two games on one log (a second one refused at the lock still logs why) append whole lines:
+// each flush is one write of whole lines, so no line is ever cut by the other's.
+TEST_F(LogFileTest, TwoProcessesAppendingToOneFileNeverMixInsideALine) {
+    constexpr int kLines = 3000;
+    pid_t children[2];
+    for (int which = 0; which < 2; ++which) {
+        children[which] = ::fork();
+        if (children[which] == 0) {
+            Logger writer;
+            writer.SetEchoToStderr(false);
+            if (!writer.OpenFile(file.string())) ::_exit(3);
+            writer.Hold(true);
+            const std::string body(40 + which * 30, which ? 'b' : 'a');
+            for (int i = 0; i < kLines; ++i) {
+                writer.Infof("%d %05d %s", which, i, body.c_str());
+                if (i % 37 == 0) writer.Flush();
+            }
+            writer.Hold(false);
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int next[2] = {0, 0};
+    const std::vector<std::string> lines = FileLines(file);
+    ASSERT_EQ(lines.size(), 2u * kLines);
+    for (const std::string& line : lines) {
+        const int which = line[0] == '1';
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%d %05d %s", which, next[which]++,
+                      std::string(40 + which * 30, which ? 'b' : 'a').c_str());
+        ASSERT_EQ(line, expected);
+    }
 }
 
 }  // namespace
