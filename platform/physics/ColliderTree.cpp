@@ -7,32 +7,6 @@
 
 namespace racer {
 
-RaySegment::RaySegment(const btVector3& o, const btVector3& d, btScalar r)
-    : origin(o), dir(d), reach(r), clip(r > kShortRay) {
-    // Only long rays clip node boxes against the segment (three divisions short rays skip).
-    if (clip)
-        for (int i = 0; i < 3; ++i) inverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
-    Bound();
-}
-
-void RaySegment::Bound() {
-    // Padded so that rounding in the end point never drops a shape the exact test would hit.
-    const btVector3 end = origin + dir * reach;
-    const btVector3 pad(kPad, kPad, kPad);
-    low = origin;
-    low.setMin(end);
-    low -= pad;
-    high = origin;
-    high.setMax(end);
-    high += pad;
-}
-
-void RaySegment::Shorten(btScalar value) {
-    if (!(value < reach)) return;
-    reach = value;
-    Bound();
-}
-
 unsigned RaySegment::Clip(unsigned mask, const Lanes (&lo)[3], const Lanes (&hi)[3]) const {
     for (int k = 0; k < 4; ++k) {
         if (!(mask & (1u << k))) continue;

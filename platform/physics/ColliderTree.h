@@ -188,6 +188,34 @@ private:
     mutable std::uint32_t layers = 0;  // union of the leaves' layer bits, made with the copy
 };
 
+// Inline: a walk shortens the segment at every leaf it visits, and a sensor or suspension ray
+// is made many hundred times a step.
+inline RaySegment::RaySegment(const btVector3& o, const btVector3& d, btScalar r)
+    : origin(o), dir(d), reach(r), clip(r > kShortRay) {
+    // Only long rays clip node boxes against the segment (three divisions short rays skip).
+    if (clip)
+        for (int i = 0; i < 3; ++i) inverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+    Bound();
+}
+
+inline void RaySegment::Bound() {
+    // Padded so that rounding in the end point never drops a shape the exact test would hit.
+    const btVector3 end = origin + dir * reach;
+    const btVector3 pad(kPad, kPad, kPad);
+    low = origin;
+    low.setMin(end);
+    low -= pad;
+    high = origin;
+    high.setMax(end);
+    high += pad;
+}
+
+inline void RaySegment::Shorten(btScalar value) {
+    if (!(value < reach)) return;
+    reach = value;
+    Bound();
+}
+
 inline unsigned RaySegment::Touches(const Lanes (&lo)[3], const Lanes (&hi)[3]) const {
     const unsigned mask = BoxMask(lo, hi, low, high);
     return clip && mask ? Clip(mask, lo, hi) : mask;

@@ -61,7 +61,7 @@ void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
 
 namespace {
 
-bool MakeRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, btVector3& o, btVector3& d,
+[[gnu::always_inline]] inline bool MakeRay(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, btVector3& o, btVector3& d,
              btScalar& length) {
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0.0f)) return false;

@@ -186,7 +186,8 @@ struct NearestTriangle {
     bool tie = false;  // Ties only: another triangle matched the nearest so far exactly
 };
 
-bool IsWorldFrame(const btTransform& shape) {
+// Inline: every mesh ray asks, and the answer is nearly always a quick yes.
+[[gnu::always_inline]] inline bool IsWorldFrame(const btTransform& shape) {
     const btMatrix3x3& basis = shape.getBasis();
     return basis[0] == btVector3(1, 0, 0) && basis[1] == btVector3(0, 1, 0) && basis[2] == btVector3(0, 0, 1) &&
            shape.getOrigin() == btVector3(0, 0, 0);
