@@ -42,12 +42,23 @@ class WorldCollider;
 using Lanes = float __attribute__((vector_size(16)));
 using LaneMask = int __attribute__((vector_size(16)));
 
+/// Bit k set: lane k of a compare's result is all ones (lanes are all ones or all zeros).
+inline unsigned LaneBits(LaneMask m) {
+#if defined(__SSE__)
+    // One instruction for the four sign bits, instead of moving and masking lane by lane (a
+    // walk tests a node's four boxes this way at every node it visits).
+    return static_cast<unsigned>(__builtin_ia32_movmskps((Lanes)m));
+#else
+    return (unsigned(m[0]) & 1u) | (unsigned(m[1]) & 2u) | (unsigned(m[2]) & 4u) | (unsigned(m[3]) & 8u);
+#endif
+}
+
 /// Bit k set: box k of the four [lo[.][k], hi[.][k]] overlaps the box [low, high].
 inline unsigned BoxMask(const Lanes (&lo)[3], const Lanes (&hi)[3], const btVector3& low, const btVector3& high) {
     // Four boxes at once: each compare gives all-ones lanes where it holds.
     const LaneMask m = (lo[0] <= high.x()) & (hi[0] >= low.x()) & (lo[1] <= high.y()) & (hi[1] >= low.y()) &
                        (lo[2] <= high.z()) & (hi[2] >= low.z());
-    return (unsigned(m[0]) & 1u) | (unsigned(m[1]) & 2u) | (unsigned(m[2]) & 4u) | (unsigned(m[3]) & 8u);
+    return LaneBits(m);
 }
 
 /// A ray segment being walked through the trees; its reach shrinks as nearer hits are found.
