@@ -132,7 +132,8 @@ namespace {
 
 // Decides as Bullet's btTriangleRaycastCallback does: the segment's ends lie strictly on either
 // side of the plane, the crossing is inside all three edges up to a tolerance of 1e-4 of the
-// normal's squared length, and the normal is turned to face `from`.
+// normal's squared length, and the normal is turned to face `from`. The plane's offset and the
+// tolerance are the triangle's own, worked out once with the very same operations.
 //
 // Of two triangles crossed at the very same fraction the first one tested wins, so the order of
 // testing can matter; `Ties` also notes when a later triangle matched the nearest exactly (a
@@ -152,9 +153,8 @@ struct NearestTriangle {
             (t.low.z() > high.z()) | (t.high.z() < low.z()))
             return;
         btVector3 n = t.normal;
-        const btScalar planeOffset = t.v0.dot(n);
-        const btScalar distA = n.dot(from) - planeOffset;
-        const btScalar distB = n.dot(to) - planeOffset;
+        const btScalar distA = n.dot(from) - t.planeOffset;
+        const btScalar distB = n.dot(to) - t.planeOffset;
         if (distA * distB >= btScalar(0)) return;
         const btScalar f = distA / (distA - distB);
         if constexpr (Ties) {
@@ -162,7 +162,7 @@ struct NearestTriangle {
         } else {
             if (!(f < fraction)) return;
         }
-        const btScalar tolerance = btScalar(-0.0001) * n.length2();
+        const btScalar tolerance = t.edgeTolerance;
         const btVector3 p = from.lerp(to, f);
         const btVector3 a = t.v0 - p, b = t.v1 - p, c = t.v2 - p;
         if ((a.cross(b).dot(n) < tolerance) | (b.cross(c).dot(n) < tolerance) | (c.cross(a).dot(n) < tolerance)) return;

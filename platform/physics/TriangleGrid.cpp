@@ -36,6 +36,9 @@ TriangleGrid::TriangleGrid(const float* vertices, int vertexCount, const int* in
         tri.v1 = vertex(indices[3 * t + 1]);
         tri.v2 = vertex(indices[3 * t + 2]);
         tri.normal = (tri.v1 - tri.v0).cross(tri.v2 - tri.v0);
+        // What every ray test of the triangle would otherwise work out again.
+        tri.planeOffset = tri.v0.dot(tri.normal);
+        tri.edgeTolerance = btScalar(-0.0001) * tri.normal.length2();
         tri.low = tri.high = tri.v0;
         tri.low.setMin(tri.v1);
         tri.low.setMin(tri.v2);

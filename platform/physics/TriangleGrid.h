@@ -33,6 +33,8 @@ public:
         btVector3 v0, v1, v2;  ///< corners in the mesh's frame (m)
         btVector3 normal;      ///< (v1 - v0) x (v2 - v0), not normalised
         btVector3 low, high;   ///< bounds of the corners, grown by kBoundsPad of the triangle's size
+        btScalar planeOffset;  ///< v0 . normal: the plane is { p : p . normal = planeOffset }
+        btScalar edgeTolerance;  ///< -1e-4 |normal|^2: how far outside an edge a ray test still accepts
     };
     /// A triangle's stored bounds are grown by this share of its largest extent (plus 1e-5 of
     /// its coordinates' size, for rounding), so that tests which accept points a hair outside
