@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace racer {
@@ -76,10 +77,16 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTE
 constexpr int kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 struct sigaction previousActions[kFatalSignalCount];
 
-void SaveHeldLinesOnSignal(int signal) {
-    const int savedErrno = errno;
+// A process that ends through exit() without unwinding to the logger's owner (a library's
+// exit call, a handler's) still writes what is held.
+void SaveHeldLinesAtExit() {
     for (auto& slot : holdsToSave)
         if (HeldLogLines* held = slot.load(std::memory_order_acquire)) WriteOut(*held);
+}
+
+void SaveHeldLinesOnSignal(int signal) {
+    const int savedErrno = errno;
+    SaveHeldLinesAtExit();  // async-signal-safe: atomics and write(2) only
     // The signal then does what it would have done without us (a core dump, a sanitizer's
     // report, a test harness's handler): it is blocked while we run, so it arrives on return.
     for (int i = 0; i < kFatalSignalCount; ++i)
@@ -91,6 +98,7 @@ void SaveHeldLinesOnSignal(int signal) {
 void InstallSignalHandlersOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
+        std::atexit(SaveHeldLinesAtExit);
         for (int i = 0; i < kFatalSignalCount; ++i) {
             struct sigaction action {};
             action.sa_handler = SaveHeldLinesOnSignal;

@@ -126,7 +126,7 @@ TEST_F(LogFileTest, HeldLinesArriveInOrderAtTheFlushOnTheTerminalAndInTheFile) {
     EXPECT_EQ(FileLines(file), lines);
 }
 
-TEST_F(LogFileTest, HeldLinesReachTheFileWhenTheLoggerEnds) {
+TEST_F(LogFileTest, HeldLinesReachTheFileWhenTheLoggerEndsAndAtExit) {
     {
         Logger ending;
         ending.SetEchoToStderr(false);
@@ -136,6 +136,22 @@ TEST_F(LogFileTest, HeldLinesReachTheFileWhenTheLoggerEnds) {
         EXPECT_TRUE(FileLines(file).empty());
     }
     EXPECT_EQ(FileLines(file), std::vector<std::string>{"said just before the end"});
+
+    // exit() from deep inside (a library's, a handler's) never unwinds to the logger's owner.
+    fs::remove(file);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Logger exiting;
+        exiting.SetEchoToStderr(false);
+        if (!exiting.OpenFile(file.string())) ::_exit(3);
+        exiting.Hold(true);
+        exiting.Info("said just before exit");
+        std::exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(FileLines(file), std::vector<std::string>{"said just before exit"});
 }
 
 // Holding changes when lines are written, never where: the files at the size limit come out
