@@ -1,6 +1,7 @@
 // The log file stays bounded (a new file at the limit, one old one kept), lines keep their
 // one-line form whichever path builds them, and held lines are never lost.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,7 +185,7 @@ TEST_F(LogFileTest, RotationAtTheLimitIsTheSameWithHeldLines) {
     }
 }
 
-enum class Death { Raise, NullWrite, Abort, Terminate };
+enum class Death { Raise, BadWrite, Abort, Terminate };
 
 // Forks a child that opens the log, holds it, logs `lines` lines (flushing the first half as a
 // frame would) and then dies as told; returns the child's wait status.
@@ -201,9 +202,12 @@ int RunDyingChild(const fs::path& file, int lines, Death death, int signal) {
         }
         switch (death) {
         case Death::Raise: ::raise(signal); break;
-        case Death::NullWrite: {
-            volatile int* volatile nowhere = nullptr;
-            *nowhere = 1;
+        case Death::BadWrite: {
+            // A real fault: a page the process may not touch (a null pointer would be caught
+            // by the undefined-behaviour checks of a sanitizer build before it faults).
+            void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (page == MAP_FAILED) ::_exit(5);
+            *static_cast<volatile int*>(page) = 1;
             break;
         }
         case Death::Abort: std::abort();
@@ -225,8 +229,9 @@ TEST_F(LogFileTest, AProcessKilledByACatchableSignalLeavesEveryLineItLogged) {
         int signal;
     };
     const Case cases[] = {
-        {"segmentation fault", Death::NullWrite, SIGSEGV}, {"raised SIGSEGV", Death::Raise, SIGSEGV},
+        {"segmentation fault", Death::BadWrite, SIGSEGV}, {"raised SIGSEGV", Death::Raise, SIGSEGV},
         {"abort", Death::Abort, SIGABRT},                  {"raised SIGBUS", Death::Raise, SIGBUS},
+        {"raised SIGFPE", Death::Raise, SIGFPE},           {"raised SIGILL", Death::Raise, SIGILL},
         {"SIGTERM", Death::Terminate, SIGTERM},            {"SIGINT", Death::Terminate, SIGINT},
     };
     constexpr int kLines = 300;
@@ -234,9 +239,9 @@ TEST_F(LogFileTest, AProcessKilledByACatchableSignalLeavesEveryLineItLogged) {
         SCOPED_TRACE(c.name);
         fs::remove(file);
         const int status = RunDyingChild(file, kLines, c.death, c.signal);
-        // A sanitizer build reports memory faults itself and exits non-zero instead.
+        // A sanitizer build reports memory faults itself and exits with 1 instead.
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == c.signal) ||
-                    (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 4))
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 1))
             << "status " << status;
         const std::vector<std::string> lines = FileLines(file);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
