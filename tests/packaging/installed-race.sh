@@ -29,11 +29,11 @@ status=0
 [ "$status" -eq 0 ] || { tail -5 "$work/err"; fail "the moved install's race exited $status"; }
 grep -q '^position: [1-6]$' "$work/out" || { cat "$work/out"; fail "no position in the race summary"; }
 
-# A headless race loads neither the window's libraries nor the network's (the dynamic loader
-# names every library it starts, the ones opened later included).
+# A headless race loads neither the window's libraries nor the network's, stb's readers
+# included (the dynamic loader names every library it starts, the ones opened later included).
 LD_DEBUG=libs "$root/bin/racer" --headless --scene Race --autopilot --frames 30 --state-dir "$work/state" \
     >/dev/null 2>"$work/libs" || fail "the short race for the library list failed"
-grep 'calling init:' "$work/libs" | grep -E 'racer-window|racer-net|SDL2|libGL|epoxy|curl|X11|wayland|pulse' \
+grep 'calling init:' "$work/libs" | grep -E 'racer-window|racer-net|SDL2|libGL|epoxy|curl|libstb|X11|wayland|pulse' \
     && fail "a headless race loaded window or network libraries"
 
 # Without its modules the program still races headless; a window run says why it cannot open
