@@ -40,8 +40,10 @@ void GameController::OnStart() {
     MutableTime().SetTimeScale(1.0f);
     levelSelected = SavedState().GetInt(kLevelChosen);
     OSD = Scene().Find<OnScreenDisplay>();
-    mainMenuController = Scene().Find<MainMenuPanel>();
     thisScene = Engine().ActiveScene();
+    // Only the main menu has its panel: a race need not look through its whole scene for one
+    // (an interface is found by a cast at every component).
+    mainMenuController = InMainMenu() ? Scene().Find<MainMenuPanel>() : nullptr;
 
     qualitySettings = SavedState().GetInt(kQualitySettings, kDefaultQualitySettings);
     // The value is used as the engine's quality index; one outside its presets (a damaged
