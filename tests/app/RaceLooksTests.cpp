@@ -16,34 +16,19 @@
 #include "platform/store/MemoryStore.h"
 #include "race/RaceController.h"
 #include "state/SceneTable.h"
+#include "tests/support/ShippedRaceScene.h"
 
 namespace racer {
 namespace {
 
-struct HeadlessRace {
-    Logger log;
-    MemoryStore store;
-    SimulatedClock clock{1.0f / 60.0f};
-    Engine engine{log, store, clock};
-    ComponentRegistry registry;
-    std::unique_ptr<SceneLoader> loader;
-    std::unique_ptr<BuildOrder> order;
-
-    HeadlessRace(int circuit, int opponents) {
-        log.SetEchoToStderr(false);
+struct HeadlessRace : test::ShippedRaceScene {
+    HeadlessRace(int circuit, int opponents) : ShippedRaceScene(opponents) {
         log.BeginCapture();
         store.SetInt("LevelChosen", circuit);
         engine.SetDraws(false);
-        RegisterAllComponents(registry, opponents);
-        loader = std::make_unique<SceneLoader>(registry, log, RACER_DATA_DIR);
-        order = std::make_unique<BuildOrder>(*loader, log);
-        order->Load(std::string(RACER_DATA_DIR) + "/build.json");
-        engine.SetSceneProvider(order.get());
     }
     Scene& Load() {
-        engine.LoadScene(kRaceSceneIndex);
-        engine.RunFrame();
-        EXPECT_EQ(engine.ActiveSceneName(), kRaceSceneName);
+        EXPECT_TRUE(ShippedRaceScene::Load());
         return *engine.ActiveScene();
     }
 };

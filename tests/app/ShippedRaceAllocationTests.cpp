@@ -14,6 +14,7 @@
 #include "platform/store/MemoryStore.h"
 #include "race/RaceController.h"
 #include "state/SceneTable.h"
+#include "tests/support/ShippedRaceScene.h"
 #include "tests/support/AllocationCount.h"
 #include "vehicles/Autopilot.h"
 #include "vehicles/CarPropEngine.h"
@@ -21,29 +22,11 @@
 namespace racer {
 namespace {
 
-struct ShippedRace {
-    Logger log;
-    MemoryStore store;
-    SimulatedClock clock{1.0f / 60.0f};
-    Engine engine{log, store, clock};
-    ComponentRegistry registry;
-    std::unique_ptr<SceneLoader> loader;
-    std::unique_ptr<BuildOrder> order;
+struct ShippedRace : test::ShippedRaceScene {
     int reversingLines = 0;  // counted by a listener that allocates nothing
 
     ShippedRace() {
-        log.SetEchoToStderr(false);
         log.SetListener([this](std::string_view line) { reversingLines += line == "Vamos allá, marcha atrás"; });
-        RegisterAllComponents(registry);
-        loader = std::make_unique<SceneLoader>(registry, log, RACER_DATA_DIR);
-        order = std::make_unique<BuildOrder>(*loader, log);
-        order->Load(std::string(RACER_DATA_DIR) + "/build.json");
-        engine.SetSceneProvider(order.get());
-    }
-    bool Load() {
-        engine.LoadScene(kRaceSceneIndex);
-        engine.RunFrame();
-        return engine.ActiveSceneName() == kRaceSceneName;
     }
     void RunFrames(int n) {
         for (int i = 0; i < n; ++i) engine.RunFrame();

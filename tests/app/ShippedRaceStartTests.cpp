@@ -22,36 +22,22 @@
 #include "race/StartLights.h"
 #include "race/circuits/CircuitLayout.h"
 #include "state/SceneTable.h"
+#include "tests/support/ShippedRaceScene.h"
 #include "vehicles/CarController.h"
 #include "vehicles/CarPropEngine.h"
 
 namespace racer {
 namespace {
 
-struct ShippedRace {
-    Logger log;
-    MemoryStore store;
-    SimulatedClock clock{1.0f / 60.0f};
-    Engine engine{log, store, clock};
-    ComponentRegistry registry;
-    std::unique_ptr<SceneLoader> loader;
-    std::unique_ptr<BuildOrder> order;
+struct ShippedRace : test::ShippedRaceScene {
     std::vector<std::string> lines;
 
     explicit ShippedRace(int circuit) {
-        log.SetEchoToStderr(false);
         log.SetListener([this](std::string_view line) { lines.emplace_back(line); });
         store.SetInt("LevelChosen", circuit);
-        RegisterAllComponents(registry);
-        loader = std::make_unique<SceneLoader>(registry, log, RACER_DATA_DIR);
-        order = std::make_unique<BuildOrder>(*loader, log);
-        order->Load(std::string(RACER_DATA_DIR) + "/build.json");
-        engine.SetSceneProvider(order.get());
     }
     Scene& Load() {
-        engine.LoadScene(kRaceSceneIndex);
-        engine.RunFrame();
-        EXPECT_EQ(engine.ActiveSceneName(), kRaceSceneName);
+        EXPECT_TRUE(ShippedRaceScene::Load());
         return *engine.ActiveScene();
     }
     int Count(std::string_view text) const {
