@@ -35,22 +35,25 @@ const SharedCarLooks& LooksFor(const CarSpec& carSpec, const Vec3& paint, const 
 
 }  // namespace
 
+const CarLooksCache::Model& CarLooksCache::ModelOf(const CarSpec& carSpec) {
+    for (const Model& m : models)
+        if (m.carSpec == &carSpec) return m;
+    Model m{&carSpec, std::make_shared<const CarSpec>(carSpec), {}};
+    for (int i = 0; i < 4; ++i)
+        m.unpainted.wheels[i] = MakeLazyMesh([figures = m.figures, i] { return BuildCarWheelLooks(*figures, i); });
+    const CarTailLights lights = CarTailLightsOf(carSpec);
+    m.unpainted.tailLights = lights.centres;
+    m.unpainted.tailLightSize = lights.size;
+    models.push_back(std::move(m));
+    return models.back();
+}
+
 const SharedCarLooks& CarLooksCache::Get(const CarSpec& carSpec, const Vec3& paint) {
     for (const Entry& e : entries)
         if (e.carSpec == &carSpec && e.paint == paint) return e.looks;
-    std::shared_ptr<const CarSpec> spec;
-    for (const auto& [key, copy] : figures)
-        if (key == &carSpec) spec = copy;
-    if (!spec) {
-        spec = std::make_shared<const CarSpec>(carSpec);
-        figures.emplace_back(&carSpec, spec);
-    }
-    SharedCarLooks looks;
-    looks.body = MakeLazyMesh([spec, paint] { return BuildCarBodyLooks(*spec, paint); });
-    for (int i = 0; i < 4; ++i) looks.wheels[i] = MakeLazyMesh([spec, i] { return BuildCarWheelLooks(*spec, i); });
-    const CarTailLights lights = CarTailLightsOf(carSpec);
-    looks.tailLights = lights.centres;
-    looks.tailLightSize = lights.size;
+    const Model& model = ModelOf(carSpec);
+    SharedCarLooks looks = model.unpainted;
+    looks.body = MakeLazyMesh([figures = model.figures, paint] { return BuildCarBodyLooks(*figures, paint); });
     entries.push_back(Entry{&carSpec, paint, std::move(looks)});
     return entries.back().looks;
 }

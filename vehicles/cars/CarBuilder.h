@@ -41,8 +41,8 @@ struct SharedCarLooks {
 };
 
 /// The looks of each car file and paint handed out once and shared by every car built with
-/// them: a field of 49 opponents in five liveries holds five models, not 49, and the first of
-/// a livery to be drawn makes its model for all of them.
+/// them: a field of 49 opponents in five liveries holds five bodies and one set of wheels, not
+/// 49 of each, and the first car to be drawn makes each mesh for all that share it.
 class CarLooksCache {
 public:
     /// The looks of `carSpec` in `paint` (the lamps' places now, the meshes when first asked
@@ -50,14 +50,21 @@ public:
     const SharedCarLooks& Get(const CarSpec& carSpec, const Vec3& paint);
 
 private:
-    struct Entry {
+    // What a car file's liveries share: the figures the makers read (copied, as the makers
+    // outlive the build), the wheels and the lamps' places, none of which the paint changes.
+    struct Model {
         const CarSpec* carSpec;  // not owned; outlives the cache (one build)
+        std::shared_ptr<const CarSpec> figures;
+        SharedCarLooks unpainted;  // all but the body
+    };
+    struct Entry {
+        const CarSpec* carSpec;
         Vec3 paint;
         SharedCarLooks looks;
     };
-    std::vector<Entry> entries;  // a handful: linear search
-    // The figures the makers read, copied once per car file: the makers outlive the build.
-    std::vector<std::pair<const CarSpec*, std::shared_ptr<const CarSpec>>> figures;
+    const Model& ModelOf(const CarSpec& carSpec);
+    std::vector<Model> models;    // a handful each: linear search
+    std::vector<Entry> entries;
 };
 
 /// Player: CarController and CarUserControl. Enemy: CarPropEngine. Waypoint: AICar following
