@@ -24,7 +24,37 @@ unsigned RaySegment::Clip(unsigned mask, const Lanes (&lo)[3], const Lanes (&hi)
     return mask;
 }
 
+ColliderTree::~ColliderTree() = default;  // LeafFeed's destructor joins its worker
+
 btDbvtNode* ColliderTree::Insert(WorldCollider* collider, const btVector3& min, const btVector3& max) {
+    if (feed) Settle();
+    return InsertNow(collider, min, max);
+}
+
+void ColliderTree::InsertSoon(WorldCollider* collider, const btVector3& min, const btVector3& max, bool threads) {
+    if (!feed && threads && tree.m_leaves >= kFeedAfter) {
+        feed = std::make_unique<LeafFeed>(
+            [this](const LeafFeed::Item& item) { return InsertNow(item.collider, item.min, item.max); });
+        if (!feed->Started()) feed.reset();
+    }
+    if (!feed) {
+        collider->leaf = InsertNow(collider, min, max);
+        return;
+    }
+    collider->leafComing = true;
+    feed->Push({collider, min, max});
+}
+
+void ColliderTree::Settle() const {
+    if (!feed) return;
+    std::unique_ptr<LeafFeed> finishing = std::move(feed);
+    for (const LeafFeed::Item& item : finishing->Finish()) {
+        item.collider->leaf = item.leaf;
+        item.collider->leafComing = false;
+    }
+}
+
+btDbvtNode* ColliderTree::InsertNow(WorldCollider* collider, const btVector3& min, const btVector3& max) {
     btDbvtNode* leaf = tree.insert(btDbvtVolume::FromMM(min, max), collider);
     ++insertedSinceRebuild;
     stale = true;
@@ -41,12 +71,14 @@ btDbvtNode* ColliderTree::Insert(WorldCollider* collider, const btVector3& min, 
 }
 
 void ColliderTree::Remove(btDbvtNode* leaf) {
+    if (feed) Settle();
     assert(leaf && "ColliderTree::Remove: no leaf");
     tree.remove(leaf);
     stale = true;
 }
 
 void ColliderTree::Place(btDbvtNode* leaf, const btVector3& min, const btVector3& max) {
+    if (feed) Settle();
     btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     tree.update(leaf, box);
     stale = true;
@@ -54,12 +86,14 @@ void ColliderTree::Place(btDbvtNode* leaf, const btVector3& min, const btVector3
 
 void ColliderTree::Follow(btDbvtNode* leaf, const btVector3& min, const btVector3& max, const btVector3& displacement,
                           btScalar margin) {
+    if (feed) Settle();
     btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     // Returns false at once, changing nothing, while the box stays inside the leaf.
     if (tree.update(leaf, box, displacement, margin)) stale = true;
 }
 
 bool ColliderTree::RebuildIfWorn() {
+    if (feed) Settle();
     // Below a handful of insertions a tree is not worth rebuilding (nor the rebuild's allocation).
     if (insertedSinceRebuild < 8 || 4 * insertedSinceRebuild < tree.m_leaves) return false;
     tree.optimizeTopDown(kBottomUpBelow);
@@ -69,6 +103,7 @@ bool ColliderTree::RebuildIfWorn() {
 }
 
 void ColliderTree::Tidy() {
+    if (feed) Settle();
     if (tree.m_leaves < 3) return;
     tree.optimizeIncremental(1);
     stale = true;

@@ -19,6 +19,10 @@
 // Static trees of many leaves also keep a grid of them (see the private notes) that short rays
 // and small boxes use instead of the walk: the same leaves are visited, each once.
 //
+// During set-up a static tree may take its leaves from a feed (LeafFeed.h): InsertSoon hands a
+// leaf to a worker thread and the collider gets it when the tree settles, which every other
+// operation on the tree does first. The tree is the same as if each leaf had been inserted at once.
+//
 // Allocation: inserting grows the tree and reserves room for the copy (set-up); moving,
 // removing, copying and walking allocate nothing. The grid is made again with the copy, after
 // the static colliders changed; it allocates only when it needs more room than any grid of the
@@ -28,10 +32,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/LeafFeed.h"
 
 namespace racer {
 
@@ -98,12 +104,27 @@ public:
     static constexpr int kGridLeaves = 64;
 
     /// `gridded`: keep the grid for short queries (trees whose leaves move every step should not).
+    /// Leaves that InsertSoon inserts at once before it starts a feed: a small tree is not worth
+    /// a thread.
+    static constexpr int kFeedAfter = 64;
+
+    /// `gridded`: keep the grid for short queries (trees whose leaves move every step should not).
     explicit ColliderTree(bool gridded = false) : withGrid(gridded) {}
+    /// Joins a feed still running; its leaves are dropped with the tree.
+    ~ColliderTree();
     ColliderTree(const ColliderTree&) = delete;
     ColliderTree& operator=(const ColliderTree&) = delete;
 
     /// Adds a leaf for `collider` with the box [min, max]; the tree owns the leaf.
     btDbvtNode* Insert(WorldCollider* collider, const btVector3& min, const btVector3& max);
+    /// Set-up of a static tree: adds a leaf for `collider` with the box [min, max], at once
+    /// or on the tree's feed thread; either way `collider->leaf` is set by the time the tree has
+    /// settled, and until then `collider->leafComing` is true. `threads`: whether a feed may
+    /// be started.
+    void InsertSoon(WorldCollider* collider, const btVector3& min, const btVector3& max, bool threads);
+    /// Waits for the feed's leaves and gives each collider its own; costs nothing without a
+    /// feed. Every other operation on the tree calls it first.
+    void Settle() const;
     void Remove(btDbvtNode* leaf);
     /// Gives a leaf the exact box [min, max] (static colliders that were moved).
     void Place(btDbvtNode* leaf, const btVector3& min, const btVector3& max);
@@ -118,16 +139,26 @@ public:
     /// A rotation towards balance (for the tree of moving colliders, once a step).
     void Tidy();
 
-    bool Empty() const { return tree.empty(); }
+    bool Empty() const {
+        if (feed) Settle();
+        return tree.empty();
+    }
     /// Whether any leaf is on a layer of `mask` (bit n: layer n): a ray that skips all of the
     /// tree's layers need not walk it.
     bool MayHold(std::uint32_t mask) const {
+        if (feed) Settle();
         if (stale) Flatten();
         return (layers & mask) != 0;
     }
     /// A leaf's collider changed its layer.
-    void LayersChanged() { stale = true; }
-    int LeafCount() const { return tree.m_leaves; }
+    void LayersChanged() {
+        if (feed) Settle();
+        stale = true;
+    }
+    int LeafCount() const {
+        if (feed) Settle();
+        return tree.m_leaves;
+    }
 
     /// Calls visit(WorldCollider*) for each leaf the ray may touch; visit returns the reach
     /// the ray still needs (m) and the walk shortens `ray` to it.
@@ -145,6 +176,7 @@ private:
         Lanes hi[3];
         int child[4];    // >= 0: a WideNode index; < 0: ~index into leafColliders
     };
+    btDbvtNode* InsertNow(WorldCollider* collider, const btVector3& min, const btVector3& max);
     void Flatten() const;
     void BuildGrid() const;
     /// Cell coordinate along grid axis k of a world position (may lie outside 0..count-1).
@@ -188,6 +220,9 @@ private:
     mutable std::vector<int> gridFill;
     mutable unsigned stamp = 0;
 
+    // Set-up only: the worker that inserts leaves handed over by InsertSoon; the tree below is
+    // the worker's until Settle joined it. Mutable because queries settle the tree first.
+    mutable std::unique_ptr<LeafFeed> feed;
     btDbvt tree;
     int insertedSinceRebuild = 0;
     // The walks' copy, made again when stale; mutable because walks are queries.
@@ -274,6 +309,7 @@ void ColliderTree::ForEachGridLeaf(const int (&range)[4], const btVector3& low, 
 
 template <typename Visit>
 void ColliderTree::Walk(RaySegment& ray, Visit&& visit) const {
+    if (feed) Settle();
     if (stale) Flatten();
     if (wide.empty()) return;
     int range[4];
@@ -305,6 +341,7 @@ void ColliderTree::Walk(RaySegment& ray, Visit&& visit) const {
 
 template <typename Visit>
 void ColliderTree::ForEachOverlapping(const btVector3& low, const btVector3& high, Visit&& visit) const {
+    if (feed) Settle();
     if (stale) Flatten();
     if (wide.empty()) return;
     int range[4];

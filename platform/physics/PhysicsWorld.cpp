@@ -106,6 +106,9 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::FinishSetup() {
+    staticSolids->Settle();
+    staticMeshes->Settle();
+    staticTriggers->Settle();
     if (setupJobs->Pending()) setupJobs->Finish();
 }
 
@@ -265,6 +268,7 @@ btTransform PhysicsWorld::ComputeShapeTransform(const WorldCollider& c) const {
 }
 
 void PhysicsWorld::SyncLeaf(WorldCollider& c) {
+    if (c.leafComing) c.tree->Settle();
     ColliderTree* want = nullptr;
     if (c.usable && c.enabled) {
         if (!c.body) {
@@ -303,7 +307,10 @@ void PhysicsWorld::SyncLeaf(WorldCollider& c) {
         c.collisionShape->getAabb(t, mn, mx);
     }
     if (!c.leaf) {
-        c.leaf = want->Insert(&c, mn, mx);
+        // Before the first step a static collider's leaf may be inserted on a thread while
+        // set-up goes on (the barriers of a circuit: ColliderTree::InsertSoon).
+        if (!c.body && !stepped) want->InsertSoon(&c, mn, mx, setupThreads);
+        else c.leaf = want->Insert(&c, mn, mx);
         c.tree = want;
     } else if (want == moving.get()) {
         moving->Follow(c.leaf, mn, mx, c.body->body->getLinearVelocity() * kLeafLookahead, kLeafMargin);
@@ -317,6 +324,7 @@ void PhysicsWorld::SyncLeaves(WorldBody& b) {
 }
 
 void PhysicsWorld::DropLeaf(WorldCollider& c) {
+    if (c.leafComing) c.tree->Settle();
     if (!c.leaf) return;
     c.tree->Remove(c.leaf);
     c.leaf = nullptr;

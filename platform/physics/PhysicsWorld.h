@@ -110,8 +110,9 @@ public:
     /// Whether ray casts report trigger colliders (default true).
     bool queriesHitTriggers = true;
 
-    /// Whether a big mesh's Bullet tree and grid are made on a worker thread while set-up goes
-    /// on (default true); off, they are made at once. Either way the same ones are made.
+    /// Whether a big mesh's Bullet tree and grid, and the ray-cast leaves of many static
+    /// colliders, are made on worker threads while set-up goes on, before the first step
+    /// (default true); off, they are made at once. Either way the same ones are made.
     bool setupThreads = true;
     /// Waits for the set-up work on worker threads and hands over what it made. The step, the
     /// first reader of a mesh's grid and the destruction of a collider or the world call it;
@@ -180,6 +181,7 @@ private:
 
     Logger& log;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    bool stepped = false;  // since the first step, static leaves are inserted in place
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;

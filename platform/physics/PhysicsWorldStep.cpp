@@ -16,8 +16,10 @@ using bt::ToGlm;
 
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
-    // Meshes' trees and grids still being made are needed from here on.
+    // Meshes' trees and grids still being made, and leaves still being inserted, are needed
+    // from here on.
     FinishSetup();
+    stepped = true;
     using Clock = std::chrono::steady_clock;
     auto micros = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::micro>(b - a).count();

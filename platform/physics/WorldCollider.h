@@ -99,6 +99,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend class WorldBody;
+    friend class ColliderTree;  // hands over the leaves its feed inserted
     WorldCollider(PhysicsWorld& world, std::uint32_t id, const ColliderSettings& s);
     /// A checked mesh's bounds and, when solid, its Bullet shape without the tree.
     void PrepareMesh(int vertexCount);
@@ -134,6 +135,7 @@ private:
     glm::vec3 origin{0.0f};
     ColliderTree* tree = nullptr;               // the ray-cast tree it is in, if any
     btDbvtNode* leaf = nullptr;                 // its leaf there
+    bool leafComing = false;                    // its leaf is being inserted on the tree's feed (set-up)
     int childIndex = -1;                        // compound child when a solid on a body
     RayRibbon* ribbon = nullptr;                  // static mesh: the ribbon that may answer rays for it
     int ribbonMesh = -1;                        // its mesh there

@@ -1,7 +1,8 @@
 // Set-up of mesh colliders: the bounds given to Bullet and to the ray-cast leaves are the very
 // bits each would have worked out itself, Bullet's tree built apart from its shape is the tree
-// the shape builds, and a world whose big meshes are made on set-up threads behaves bit for bit
-// as one that makes them at once, however soon it is read, stepped or torn down.
+// the shape builds, and a world whose big meshes and barrier leaves are made on set-up threads
+// behaves bit for bit as one that makes them at once, however soon it is read, changed, stepped
+// or torn down.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,6 +160,8 @@ struct SheetWorld {
     PhysicsWorld world{log};
     WorldCollider* ground = nullptr;
     WorldCollider* gate = nullptr;
+    std::vector<WorldCollider*> barriers;
+    std::vector<WorldCollider*> twins;
     std::vector<WorldBody*> balls;
 
     explicit SheetWorld(bool threads) {
@@ -167,12 +170,19 @@ struct SheetWorld {
         world.setupThreads = threads;
         ground = Mesh(Sheet(24, 30.0f), false);  // 1,152 triangles
         gate = Mesh(Sheet(20, 8.0f, 0.6f), true);  // 800
-        for (int i = 0; i < 12; ++i) {
+        // A ring of barriers, as a circuit's: enough of them that their ray-cast leaves go to
+        // the feed thread when `threads`.
+        for (int i = 0; i < 160; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / 160.0f;
             ColliderSettings box;
             box.shape = ColliderShape::Box;
-            box.size = {1.0f, 2.0f, 6.0f};
-            box.position = {-12.0f + 2.0f * static_cast<float>(i), 1.0f, 9.0f};
-            world.CreateCollider(box);
+            box.size = {0.4f, 2.0f, 1.0f};
+            box.position = {14.0f * std::cos(a), 1.0f, 14.0f * std::sin(a)};
+            box.rotation = glm::angleAxis(-a, glm::vec3(0.0f, 1.0f, 0.0f));
+            barriers.push_back(world.CreateCollider(box));
+            // Every eighth barrier has a twin in the very same place: which of the two a ray
+            // reports depends on the order its tree visits them, so on the tree's shape.
+            if (i % 8 == 0) twins.push_back(world.CreateCollider(box));
         }
         for (int i = 0; i < 4; ++i) {
             BodySettings b;
@@ -213,6 +223,11 @@ std::vector<float> Watch(SheetWorld& w, bool rayFirst, int steps, int* gateEvent
             }
             if (w.world.RaycastGround(from, {0.0f, -1.0f, 0.0f}, 20.0f, hit, nullptr)) put(hit.point);
         }
+        for (const WorldCollider* twin : w.twins) {
+            RaycastHit hit;
+            const glm::vec3 top = twin->WorldPosition() + glm::vec3(0.0f, 4.0f, 0.0f);
+            if (w.world.Raycast(top, {0.0f, -1.0f, 0.0f}, 10.0f, ~0u, hit)) seen.push_back(static_cast<float>(hit.collider->Id()));
+        }
     };
     if (rayFirst) rays();
     for (int s = 0; s < steps; ++s) {
@@ -233,12 +248,25 @@ std::vector<float> Watch(SheetWorld& w, bool rayFirst, int steps, int* gateEvent
     return seen;
 }
 
+/// Barriers moved, switched off and taken away before the first step, while their leaves may
+/// still be on their way into the tree.
+void ChangeBarriers(SheetWorld& w) {
+    w.barriers[3]->SetPose({0.0f, 1.0f, 12.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    w.barriers[150]->SetEnabled(false);
+    w.world.DestroyCollider(w.barriers[100]);
+    w.barriers[40]->SetEnabled(false);
+    w.barriers[40]->SetEnabled(true);
+}
+
 TEST(PhysicsSetupTest, MeshesMadeOnSetupThreadsGiveTheRunOfMeshesMadeAtOnce) {
-    for (bool rayFirst : {false, true}) {
-        SCOPED_TRACE(rayFirst ? "a ray before the first step" : "the step first");
+    for (int variant = 0; variant < 3; ++variant) {
+        const bool rayFirst = variant == 1, changed = variant == 2;
+        SCOPED_TRACE(rayFirst ? "a ray before the first step" : changed ? "barriers changed" : "the step first");
         SheetWorld atOnce(false);
+        if (changed) ChangeBarriers(atOnce);
         const std::vector<float> expected = Watch(atOnce, rayFirst, 150);
         SheetWorld threaded(true);
+        if (changed) ChangeBarriers(threaded);
         int gateEvents = 0;
         const std::vector<float> got = Watch(threaded, rayFirst, 150, &gateEvents);
         ASSERT_EQ(got.size(), expected.size());
