@@ -24,7 +24,7 @@ unsigned RaySegment::Clip(unsigned mask, const Lanes (&lo)[3], const Lanes (&hi)
     return mask;
 }
 
-ColliderTree::~ColliderTree() = default;  // LeafFeed's destructor joins its worker
+ColliderTree::~ColliderTree() = default;  // the feed's destructor joins its worker
 
 btDbvtNode* ColliderTree::Insert(WorldCollider* collider, const btVector3& min, const btVector3& max) {
     if (feed) Settle();
@@ -33,8 +33,8 @@ btDbvtNode* ColliderTree::Insert(WorldCollider* collider, const btVector3& min, 
 
 void ColliderTree::InsertSoon(WorldCollider* collider, const btVector3& min, const btVector3& max, bool threads) {
     if (!feed && threads && tree.m_leaves >= kFeedAfter) {
-        feed = std::make_unique<LeafFeed>(
-            [this](const LeafFeed::Item& item) { return InsertNow(item.collider, item.min, item.max); });
+        feed = std::make_unique<SetupFeed<FedLeaf>>(
+            [this](FedLeaf& item) { item.leaf = InsertNow(item.collider, item.min, item.max); });
         if (!feed->Started()) feed.reset();
     }
     if (!feed) {
@@ -47,8 +47,8 @@ void ColliderTree::InsertSoon(WorldCollider* collider, const btVector3& min, con
 
 void ColliderTree::Settle() const {
     if (!feed) return;
-    std::unique_ptr<LeafFeed> finishing = std::move(feed);
-    for (const LeafFeed::Item& item : finishing->Finish()) {
+    std::unique_ptr<SetupFeed<FedLeaf>> finishing = std::move(feed);
+    for (const FedLeaf& item : finishing->Finish()) {
         item.collider->leaf = item.leaf;
         item.collider->leafComing = false;
     }

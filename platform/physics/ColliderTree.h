@@ -19,7 +19,7 @@
 // Static trees of many leaves also keep a grid of them (see the private notes) that short rays
 // and small boxes use instead of the walk: the same leaves are visited, each once.
 //
-// During set-up a static tree may take its leaves from a feed (LeafFeed.h): InsertSoon hands a
+// During set-up a static tree may take its leaves from a feed (SetupFeed.h): InsertSoon hands a
 // leaf to a worker thread and the collider gets it when the tree settles, which every other
 // operation on the tree does first. The tree is the same as if each leaf had been inserted at once.
 //
@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "platform/physics/BulletMath.h"
-#include "platform/physics/LeafFeed.h"
+#include "platform/physics/SetupFeed.h"
 
 namespace racer {
 
@@ -177,6 +177,11 @@ private:
         int child[4];    // >= 0: a WideNode index; < 0: ~index into leafColliders
     };
     btDbvtNode* InsertNow(WorldCollider* collider, const btVector3& min, const btVector3& max);
+    struct FedLeaf {
+        WorldCollider* collider;
+        btVector3 min, max;          // the leaf's box
+        btDbvtNode* leaf = nullptr;  // set by the feed's worker
+    };
     void Flatten() const;
     void BuildGrid() const;
     /// Cell coordinate along grid axis k of a world position (may lie outside 0..count-1).
@@ -222,7 +227,7 @@ private:
 
     // Set-up only: the worker that inserts leaves handed over by InsertSoon; the tree below is
     // the worker's until Settle joined it. Mutable because queries settle the tree first.
-    mutable std::unique_ptr<LeafFeed> feed;
+    mutable std::unique_ptr<SetupFeed<FedLeaf>> feed;
     btDbvt tree;
     int insertedSinceRebuild = 0;
     // The walks' copy, made again when stale; mutable because walks are queries.

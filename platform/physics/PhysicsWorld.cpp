@@ -10,6 +10,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ColliderTree.h"
 #include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/SetupFeed.h"
 #include "platform/physics/SetupJobs.h"
 #include "platform/physics/ShapeRaycast.h"
 #include "platform/physics/TriangleGrid.h"
@@ -39,6 +40,9 @@ constexpr btScalar kBroadphasePrediction = 0.5f;  // of a moving proxy's box siz
 // A static box this large (m, half an edge) is ground, not an obstacle: it goes with the meshes,
 // whose tree every ray looks at anyway, not among the barriers that short rays look for.
 constexpr float kHugeHalfExtent = 50.0f;
+
+// Static solids that enter Bullet's world at once before the rest go to the object feed.
+constexpr int kObjectFeedAfter = 64;
 
 }  // namespace
 
@@ -91,7 +95,7 @@ void PhysicsWorld::ReserveContacts() {
     events.reserve(room);
 }
 
-int PhysicsWorld::SimulationObjectCount() const { return dynamics->getNumCollisionObjects(); }
+int PhysicsWorld::SimulationObjectCount() const { return Dynamics().getNumCollisionObjects(); }
 
 PhysicsWorld::~PhysicsWorld() {
     FinishSetup();
@@ -106,15 +110,34 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::FinishSetup() {
+    SettleObjects();
     staticSolids->Settle();
     staticMeshes->Settle();
     staticTriggers->Settle();
     if (setupJobs->Pending()) setupJobs->Finish();
 }
 
+void PhysicsWorld::SettleObjects() const {
+    if (!objectFeed) return;
+    std::unique_ptr<SetupFeed<btCollisionObject*>> finishing = std::move(objectFeed);
+    finishing->Finish();
+}
+
+void PhysicsWorld::AddStaticObject(btCollisionObject& object) {
+    // The first few go in at once: a small scene is not worth a thread.
+    if (!objectFeed && !stepped && setupThreads && ++staticObjectsAdded > kObjectFeedAfter &&
+        SetupJobs::ThreadsHelp()) {
+        objectFeed = std::make_unique<SetupFeed<btCollisionObject*>>(
+            [world = dynamics.get()](btCollisionObject*& o) { world->addCollisionObject(o); });
+        if (!objectFeed->Started()) objectFeed.reset();
+    }
+    if (objectFeed) objectFeed->Push(&object);
+    else dynamics->addCollisionObject(&object);
+}
+
 void PhysicsWorld::SetGravity(const glm::vec3& g) {
     gravity = g;
-    dynamics->setGravity(ToBt(g));
+    Dynamics().setGravity(ToBt(g));
     for (auto& b : bodies) b->SetUseGravity(b->UseGravity());
 }
 
@@ -123,7 +146,7 @@ void PhysicsWorld::SetGravity(const glm::vec3& g) {
 WorldBody* PhysicsWorld::CreateBody(const BodySettings& settings) {
     bodies.push_back(std::unique_ptr<WorldBody>(new WorldBody(*this, settings)));
     WorldBody* b = bodies.back().get();
-    dynamics->addRigidBody(b->body.get());
+    Dynamics().addRigidBody(b->body.get());
     // addRigidBody sets world gravity and may change activation: restore ours.
     b->body->setActivationState(DISABLE_DEACTIVATION);
     b->SetUseGravity(b->UseGravity());
@@ -135,7 +158,7 @@ void PhysicsWorld::DestroyBody(WorldBody* b) {
     if (!b) return;
     while (!b->wheels.empty()) DestroyWheel(b->wheels.back());
     while (!b->colliders.empty()) DestroyCollider(b->colliders.back());
-    if (b->simulated) dynamics->removeRigidBody(b->body.get());
+    if (b->simulated) Dynamics().removeRigidBody(b->body.get());
     auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& p) { return p.get() == b; });
     if (it != bodies.end()) bodies.erase(it);
 }
@@ -146,11 +169,11 @@ void PhysicsWorld::SetBodySimulated(WorldBody& b, bool on) {
     // Forces pushed while it was out of the world must not land all at once when it comes back.
     b.body->clearForces();
     if (on) {
-        dynamics->addRigidBody(b.body.get());
+        Dynamics().addRigidBody(b.body.get());
         b.body->setActivationState(DISABLE_DEACTIVATION);
         b.SetUseGravity(b.UseGravity());
     } else {
-        dynamics->removeRigidBody(b.body.get());
+        Dynamics().removeRigidBody(b.body.get());
     }
     SyncLeaves(b);
 }
@@ -212,8 +235,9 @@ void PhysicsWorld::DestroyWheel(WorldWheel* w) {
 void PhysicsWorld::AddColliderObject(WorldCollider& c) {
     if (!c.usable || c.inWorld) return;
     if (c.object) {
-        dynamics->addCollisionObject(c.object.get());
+        // Before it is handed over: the feed's worker may be adding it while we go on.
         c.object->setActivationState(ISLAND_SLEEPING);  // a static solid: see WorldCollider
+        AddStaticObject(*c.object);
         broadphaseSettling = kBroadphaseSettleSteps;
     }
     c.inWorld = true;
@@ -224,7 +248,7 @@ void PhysicsWorld::RemoveColliderObject(WorldCollider& c) {
     DropLeaf(c);
     if (!c.inWorld) return;
     if (c.object) {
-        dynamics->removeCollisionObject(c.object.get());
+        Dynamics().removeCollisionObject(c.object.get());
         broadphaseSettling = kBroadphaseSettleSteps;
     }
     c.inWorld = false;
@@ -245,7 +269,7 @@ void PhysicsWorld::StaticColliderMoved(WorldCollider& c) {
         c.ribbonMesh = -1;
     }
     if (!c.inWorld) return;
-    if (c.object) dynamics->updateSingleAabb(c.object.get());
+    if (c.object) Dynamics().updateSingleAabb(c.object.get());
     SyncLeaf(c);
 }
 
@@ -309,7 +333,7 @@ void PhysicsWorld::SyncLeaf(WorldCollider& c) {
     if (!c.leaf) {
         // Before the first step a static collider's leaf may be inserted on a thread while
         // set-up goes on (the barriers of a circuit: ColliderTree::InsertSoon).
-        if (!c.body && !stepped) want->InsertSoon(&c, mn, mx, setupThreads);
+        if (!c.body && !stepped) want->InsertSoon(&c, mn, mx, setupThreads && SetupJobs::ThreadsHelp());
         else c.leaf = want->Insert(&c, mn, mx);
         c.tree = want;
     } else if (want == moving.get()) {

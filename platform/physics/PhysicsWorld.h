@@ -57,6 +57,8 @@ class Logger;
 class ColliderTree;
 class DynamicsWorld;
 class SetupJobs;
+template <typename Item>
+class SetupFeed;
 struct OverlapShape;
 
 class PhysicsWorld {
@@ -110,9 +112,9 @@ public:
     /// Whether ray casts report trigger colliders (default true).
     bool queriesHitTriggers = true;
 
-    /// Whether a big mesh's Bullet tree and grid, and the ray-cast leaves of many static
-    /// colliders, are made on worker threads while set-up goes on, before the first step
-    /// (default true); off, they are made at once. Either way the same ones are made.
+    /// Whether a big mesh's Bullet tree and grid, and the Bullet objects and ray-cast leaves of
+    /// many static colliders, are made on worker threads while set-up goes on, before the first
+    /// step (default true); off, they are made at once. Either way the same ones are made.
     bool setupThreads = true;
     /// Waits for the set-up work on worker threads and hands over what it made. The step, the
     /// first reader of a mesh's grid and the destruction of a collider or the world call it;
@@ -188,6 +190,18 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<OverlapFilter> filter;
     std::unique_ptr<DynamicsWorld> dynamics;
+    // Set-up: static solids entering Bullet's world on a thread of their own, once a scene has
+    // brought many (SetupFeed.h). Until the feed has settled, Bullet's world, broadphase and
+    // dispatcher are its worker's: every use goes through Dynamics(), which settles it first.
+    mutable std::unique_ptr<SetupFeed<btCollisionObject*>> objectFeed;
+    int staticObjectsAdded = 0;  // before the first step, in place or by the feed
+    /// Bullet's world, the object feed settled.
+    DynamicsWorld& Dynamics() const {
+        if (objectFeed) SettleObjects();
+        return *dynamics;
+    }
+    void SettleObjects() const;
+    void AddStaticObject(btCollisionObject& object);
     // Ray-cast trees (ColliderTree.h), instead of Bullet's broadphase walk. Static trees hold
     // exact boxes; the moving one holds boxes grown ahead of each body's motion.
     std::unique_ptr<ColliderTree> staticSolids;    // boxes, spheres, capsules without a body

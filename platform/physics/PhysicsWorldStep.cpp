@@ -16,8 +16,8 @@ using bt::ToGlm;
 
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
-    // Meshes' trees and grids still being made, and leaves still being inserted, are needed
-    // from here on.
+    // Meshes' trees and grids still being made, static objects and leaves still being added,
+    // are needed from here on.
     FinishSetup();
     stepped = true;
     using Clock = std::chrono::steady_clock;

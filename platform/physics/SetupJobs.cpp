@@ -13,8 +13,7 @@ SetupJobs::~SetupJobs() {
 }
 
 void SetupJobs::Start(std::function<void()> work, std::function<void()> done, bool worthAThread) {
-    // With one core a thread only takes turns with the world's: nothing to gain.
-    if (worthAThread && std::thread::hardware_concurrency() != 1) {
+    if (worthAThread && ThreadsHelp()) {
         auto job = std::make_unique<Job>();
         Job* slot = job.get();
         slot->work = std::move(work);
@@ -38,6 +37,13 @@ void SetupJobs::Start(std::function<void()> work, std::function<void()> done, bo
     }
     work();
     done();
+}
+
+bool SetupJobs::ThreadsHelp() {
+    // With one core a thread only takes turns with the world's: nothing to gain. (The count is
+    // read from the system at each ask: once is enough.)
+    static const bool help = std::thread::hardware_concurrency() != 1;
+    return help;
 }
 
 void SetupJobs::Finish() {

@@ -37,6 +37,8 @@ public:
     void Finish();
     /// Jobs started and not yet finished.
     bool Pending() const { return !jobs.empty(); }
+    /// Whether set-up threads can help on this machine (more than one core; asked once).
+    static bool ThreadsHelp();
 
 private:
     struct Job {

@@ -61,7 +61,7 @@ void WorldBody::SetPose(const glm::vec3& position, const glm::quat& rotation) {
     const glm::quat r = glm::normalize(rotation);
     body->setCenterOfMassTransform(ToBt(position + r * centerOfMass, r));
     body->setInterpolationWorldTransform(body->getWorldTransform());
-    if (simulated && body->getBroadphaseHandle()) world->dynamics->updateSingleAabb(body.get());
+    if (simulated && body->getBroadphaseHandle()) world->Dynamics().updateSingleAabb(body.get());
     world->SyncLeaves(*this);
 }
 
@@ -104,12 +104,12 @@ void WorldBody::SetKinematic(bool on) {
     if (on == kinematic) return;
     kinematic = on;
     // Bullet sorts bodies into static/kinematic/dynamic when they are added.
-    if (simulated) world->dynamics->removeRigidBody(body.get());
+    if (simulated) world->Dynamics().removeRigidBody(body.get());
     int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (on) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body->setCollisionFlags(flags);
     UpdateMassProperties();
-    if (simulated) world->dynamics->addRigidBody(body.get());
+    if (simulated) world->Dynamics().addRigidBody(body.get());
     body->setActivationState(DISABLE_DEACTIVATION);
     body->setGravity(useGravity ? ToBt(world->Gravity()) : btVector3(0, 0, 0));
 }
@@ -173,7 +173,7 @@ void WorldBody::RebuildShape() {
         childColliders.push_back(c);
     }
     compound->recalculateLocalAabb();
-    if (world->dynamics && simulated && body->getBroadphaseHandle()) world->dynamics->updateSingleAabb(body.get());
+    if (world->dynamics && simulated && body->getBroadphaseHandle()) world->Dynamics().updateSingleAabb(body.get());
     world->SyncLeaves(*this);
 }
 
