@@ -127,10 +127,10 @@ void RunObservers::AfterFrame() {
     ++frames;
     if (!steppedOnce && engine.Time().FixedStepCount() > 0) {
         // For benchmarks: what share of a run goes before play starts (wall clock, seconds
-        // since the epoch, so a script can set it against its own start).
+        // since the epoch, so a script can set it against its own start). Taken when the first
+        // fixed step ended, not now: the frame may have run more steps and its own hooks since.
         steppedOnce = true;
-        const double epoch =
-            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const double epoch = std::chrono::duration<double>(engine.FirstFixedStepEnd().time_since_epoch()).count();
         char text[64];
         std::snprintf(text, sizeof text, "%.6f", epoch);
         log.Info(std::string("racer: first fixed step done at wall clock ") + text);

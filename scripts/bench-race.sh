@@ -2,8 +2,8 @@
 # Headless autopilot races on each circuit, measured on the whole process (start-up included),
 # with the player alone, five opponents and 49 (racer --opponents): simulated seconds per wall
 # second ("x real time": the simulated clock against the wall clock), wall microseconds per
-# fixed step, the process's max RSS, and the share of the wall time spent before the first
-# fixed step (start-up). Each race runs RACE_RUNS times (default 3) and the fastest run is
+# fixed step, the process's max RSS, and the share of the wall time spent until the first
+# fixed step ended (start-up: launch, loading and set-up, and that step). Each race runs RACE_RUNS times (default 3) and the fastest run is
 # printed: the races are deterministic, so the runs differ only in what else the machine was
 # doing. The clock is bash's own (no `date` to start and end, no /usr/bin/time around the
 # timed run: their fork and exec would count as the racer's start-up); the max RSS comes from

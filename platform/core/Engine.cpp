@@ -205,6 +205,7 @@ void Engine::RunFrame(float realSeconds) {
             ++time.fixedStepCount;
             active->RunFixedStep();
             time.inFixedStep = false;
+            if (time.fixedStepCount == 1) firstFixedStepEnd = std::chrono::system_clock::now();
             fixedAccumulator -= step;
             ++steps;
             if (!active) break;

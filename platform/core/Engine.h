@@ -5,6 +5,7 @@
 // Threads: the engine, its scenes and their components belong to the main thread. Other threads
 // reach it only through MainThread().Post (network completions, ad network events) and the
 // log; background scene loads build their scene on a worker of their own (see SceneProvider).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -100,6 +101,9 @@ public:
     Store& SavedState() { return store; }
     InputAxes& Input() { return input; }
     const class Time& Time() const { return time; }
+    /// Wall clock (the system clock) when the engine's first fixed step ended, for benchmarks
+    /// that set a run's start-up against its whole; the epoch before it ended.
+    std::chrono::system_clock::time_point FirstFixedStepEnd() const { return firstFixedStepEnd; }
     class Time& MutableTime() { return time; }
     EngineSettings& Settings() { return settings; }
     /// The deployment settings (data/settings.json, --setting); the front end fills them before
@@ -204,6 +208,7 @@ private:
     Store& store;
     Clock& clock;
     class Time time;
+    std::chrono::system_clock::time_point firstFixedStepEnd{};
     InputAxes input;
     EngineSettings settings;
     class GameSettings gameSettings;
