@@ -164,8 +164,8 @@ bool BuildCircuit(SceneObject& road, std::shared_ptr<const CircuitLayout> shared
     SceneObject& surface = road.CreateChild("RoadSurface");
     SetMeshCollider(surface, layout.road, false);
     Attach(sink, surface, [shared] { return ToMeshData(shared->road); });
-    Attach(sink, road.CreateChild("Kerbs"), [shared] { return ToMeshData(shared->kerbs); });
-    Attach(sink, road.CreateChild("Markings"), [shared] { return ToMeshData(shared->markings); });
+    Attach(sink, road.CreateChild("Kerbs"), [shared] { return ToMeshData(MakeKerbs(*shared)); });
+    Attach(sink, road.CreateChild("Markings"), [shared] { return ToMeshData(MakeMarkings(*shared)); });
     Attach(sink, road.CreateChild("StartLine"), [shared] { return StartLineMesh(*shared); });
     const CircuitLook& look = layout.definition.look;
     AddAtmosphere(road, look);

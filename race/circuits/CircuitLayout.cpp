@@ -826,7 +826,11 @@ void BuildRoadMesh(CircuitLayout& layout, const std::vector<Vec3>& centre) {
     }
 }
 
-void BuildKerbs(const CircuitDefinition& def, CircuitLayout& layout, float spacing) {
+}  // namespace
+
+CircuitMesh MakeKerbs(const CircuitLayout& layout) {
+    const CircuitDefinition& def = layout.definition;
+    const float spacing = layout.sampleSpacing;
     const int sampleCount = SampleCount(layout);
     // Kerbs: short stripes two centimetres proud of the road so they never flicker
     // against it; only drawn, the road collider lies under them.
@@ -834,7 +838,7 @@ void BuildKerbs(const CircuitDefinition& def, CircuitLayout& layout, float spaci
     const int stripesPerSample =
         def.kerbWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(spacing / (def.kerbWidth * 1.5f)))) : 0;
     const float lift = 0.02f;
-    CircuitMesh& kerbs = layout.kerbs;
+    CircuitMesh kerbs;
     const size_t stripes = static_cast<size_t>(sampleCount) * static_cast<size_t>(stripesPerSample);
     kerbs.vertices.reserve(stripes * 8);
     kerbs.indices.reserve(stripes * 12);
@@ -867,7 +871,10 @@ void BuildKerbs(const CircuitDefinition& def, CircuitLayout& layout, float spaci
             }
         }
     }
+    return kerbs;
 }
+
+namespace {
 
 // Two trigger sheets from road edge to road edge (see CircuitLayout::circuitSheet).
 void BuildCircuitSheet(CircuitLayout& layout) {
@@ -927,13 +934,16 @@ void BuildRunOffGround(const CircuitDefinition& def, CircuitLayout& layout) {
     }
 }
 
+}  // namespace
+
 // White lines just inside the kerbs and a box painted round every grid place.
-void BuildMarkings(const CircuitDefinition& def, CircuitLayout& layout) {
+CircuitMesh MakeMarkings(const CircuitLayout& layout) {
+    const CircuitDefinition& def = layout.definition;
     const int n = SampleCount(layout);
     const Vec3 paint{0.90f, 0.90f, 0.88f};
     const Vec3 lift = kUp * 0.025f;
     const float lineWidth = 0.18f;
-    CircuitMesh& marks = layout.markings;
+    CircuitMesh marks;
     // Two lines per sample, three bars per grid place.
     const size_t quads = static_cast<size_t>(n) * 2 + (layout.opponentGrid.size() + 1) * 3;
     marks.vertices.reserve(quads * 4);
@@ -967,7 +977,10 @@ void BuildMarkings(const CircuitDefinition& def, CircuitLayout& layout) {
         bar(bl, fl, right * (lineWidth * 0.5f));
         bar(br, fr, right * (lineWidth * 0.5f));
     }
+    return marks;
 }
+
+namespace {
 
 void PlaceTerrain(CircuitLayout& layout) {
     Vec3 low{std::numeric_limits<float>::max()}, high{std::numeric_limits<float>::lowest()};
@@ -1009,10 +1022,9 @@ std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& def, st
     BuildCircuitVolumes(def, layout, line.centre);
     if (def.brakeZoneMaxRadius > 0.0f) PlaceBrakeZones(def, layout, line.spacing, search);
     BuildRoadMesh(layout, line.centre);
-    BuildKerbs(def, layout, line.spacing);
+    layout.sampleSpacing = line.spacing;
     BuildCircuitSheet(layout);
     BuildRunOffGround(def, layout);
-    BuildMarkings(def, layout);
     PlaceTerrain(layout);
     return layout;
 }

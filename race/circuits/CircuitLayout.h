@@ -153,9 +153,8 @@ struct CircuitLayout {
     float length = 0.0f;     ///< metres around the closed centre line
 
     std::vector<CentreSample> centreLine;  ///< evenly spaced samples; the last joins the first
+    float sampleSpacing = 0.0f;            ///< metres between consecutive centre-line samples
     CircuitMesh road;    ///< drivable surface (static mesh collider), asphalt only
-    CircuitMesh kerbs;   ///< red and white strips just above the road edges, looks only
-    CircuitMesh markings;  ///< white edge lines, start line and grid boxes on the road, looks only
     /// Run-off of every centre-line sample: metres from the road edge to the barrier's inner
     /// face, x on the left, y on the right. Never less than barrierGap; wider outside corners.
     std::vector<Vec2> runOff;
@@ -232,6 +231,12 @@ inline constexpr float kOpponentSpeedUnitsPerMps = 3.6f * 1.05f;
 /// Derives the layout from a definition. On failure returns nothing and sets `error` to a
 /// one-line description of the problem (without the file name).
 std::optional<CircuitLayout> BuildCircuitLayout(const CircuitDefinition& definition, std::string& error);
+
+// Looks-only meshes, made from a layout when first drawn (a headless race draws nothing).
+/// Red and white strips just above the road edges.
+CircuitMesh MakeKerbs(const CircuitLayout& layout);
+/// White edge lines on the road and a box round every grid place.
+CircuitMesh MakeMarkings(const CircuitLayout& layout);
 
 /// Parses circuit JSON text; on failure sets `error` (without the file name).
 std::optional<CircuitDefinition> ParseCircuitDefinition(std::string_view text, std::string& error);

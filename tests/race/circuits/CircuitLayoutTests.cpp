@@ -282,8 +282,9 @@ TEST_P(ShippedCircuit, EachBarrierBoxOverlapsTheNextOne) {
 TEST_P(ShippedCircuit, RoadMeshIsWholeUpwardAndFreeOfSlivers) {
     const CircuitMesh& road = c.road;
     ASSERT_EQ(road.indices.size() % 3, 0u);
+    const CircuitMesh kerbs = MakeKerbs(c);
     double area = 0.0;
-    for (const CircuitMesh* mesh : {&c.road, &c.kerbs}) {
+    for (const CircuitMesh* mesh : {&c.road, &kerbs}) {
         for (size_t t = 0; t < mesh->indices.size(); t += 3) {
             ASSERT_LT(mesh->indices[t + 2], mesh->vertices.size());
             const Vec3 a = mesh->vertices[mesh->indices[t]].position;
@@ -301,9 +302,9 @@ TEST_P(ShippedCircuit, RoadMeshIsWholeUpwardAndFreeOfSlivers) {
     for (const CentreSample& s : c.centreLine) expected += s.width * (c.length / c.centreLine.size());
     EXPECT_NEAR(area / expected, 1.0, 0.02);
     int kerbRed = 0;
-    for (const CircuitVertex& v : c.kerbs.vertices) kerbRed += v.material == kKerbRed;
+    for (const CircuitVertex& v : kerbs.vertices) kerbRed += v.material == kKerbRed;
     EXPECT_GT(kerbRed, 0);
-    EXPECT_LT(kerbRed, static_cast<int>(c.kerbs.vertices.size()));
+    EXPECT_LT(kerbRed, static_cast<int>(kerbs.vertices.size()));
 }
 
 TEST_P(ShippedCircuit, TerrainLiesJustUnderTheRoadAndAroundIt) {

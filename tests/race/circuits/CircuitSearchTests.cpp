@@ -92,8 +92,8 @@ Words Flatten(const CircuitLayout& c) {
     Put(words.Begin("length"), c.length);
     PutAll(words, "centreLine", c.centreLine);
     PutMesh(words, "road", c.road);
-    PutMesh(words, "kerbs", c.kerbs);
-    PutMesh(words, "markings", c.markings);
+    PutMesh(words, "kerbs", MakeKerbs(c));
+    PutMesh(words, "markings", MakeMarkings(c));
     PutAll(words, "runOff", c.runOff);
     PutMesh(words, "runOffGround", c.runOffGround);
     PutAll(words, "barriers", c.barriers);
