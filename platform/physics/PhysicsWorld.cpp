@@ -46,6 +46,14 @@ constexpr int kObjectFeedAfter = 64;
 
 }  // namespace
 
+// What the object feed does, in order: a static object into Bullet's world, or a body's new
+// bounds into its proxy.
+struct PhysicsWorld::FedObject {
+    btCollisionObject* object;
+    bool boundsOnly;     // false: add the static object; true: give the body's proxy these bounds
+    btVector3 min, max;  // boundsOnly: the bounds, worked out when handed over
+};
+
 // Pairs Bullet should look at: never two parts of the same body, never two static colliders.
 // (Only bodies and static solids are in Bullet: triggers are tested by the world itself.)
 class PhysicsWorld::OverlapFilter final : public btOverlapFilterCallback {
@@ -119,7 +127,7 @@ void PhysicsWorld::FinishSetup() {
 
 void PhysicsWorld::SettleObjects() const {
     if (!objectFeed) return;
-    std::unique_ptr<SetupFeed<btCollisionObject*>> finishing = std::move(objectFeed);
+    std::unique_ptr<SetupFeed<FedObject>> finishing = std::move(objectFeed);
     finishing->Finish();
 }
 
@@ -127,12 +135,47 @@ void PhysicsWorld::AddStaticObject(btCollisionObject& object) {
     // The first few go in at once: a small scene is not worth a thread.
     if (!objectFeed && !stepped && setupThreads && ++staticObjectsAdded > kObjectFeedAfter &&
         SetupJobs::ThreadsHelp()) {
-        objectFeed = std::make_unique<SetupFeed<btCollisionObject*>>(
-            [world = dynamics.get()](btCollisionObject*& o) { world->addCollisionObject(o); });
+        objectFeed = std::make_unique<SetupFeed<FedObject>>([world = dynamics.get()](FedObject& item) {
+            if (item.boundsOnly)
+                world->getBroadphase()->setAabb(item.object->getBroadphaseHandle(), item.min, item.max,
+                                                world->getDispatcher());
+            else
+                world->addCollisionObject(item.object);
+        });
         if (!objectFeed->Started()) objectFeed.reset();
     }
-    if (objectFeed) objectFeed->Push(&object);
+    if (objectFeed) objectFeed->Push({&object, false, {}, {}});
     else dynamics->addCollisionObject(&object);
+}
+
+void PhysicsWorld::RefreshBodyBounds(btCollisionObject& o) {
+    if (!objectFeed) {
+        dynamics->updateSingleAabb(&o);
+        return;
+    }
+    // Bullet's updateSingleAabb up to its call of the broadphase, step for step: the bounds of
+    // the shape where the body is and, for a moving body with continuous detection on, where
+    // it was, grown by the contact threshold. The broadphase's part waits in the feed's order.
+    btVector3 min, max;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), min, max);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    min -= threshold;
+    max += threshold;
+    if (dynamics->getDispatchInfo().m_useContinuous && o.getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+        !o.isStaticOrKinematicObject()) {
+        btVector3 min2, max2;
+        o.getCollisionShape()->getAabb(o.getInterpolationWorldTransform(), min2, max2);
+        min2 -= threshold;
+        max2 += threshold;
+        min.setMin(min2);
+        max.setMax(max2);
+    }
+    if (!(o.isStaticObject() || (max - min).length2() < btScalar(1e12))) {
+        // Bullet's own answer to a body gone far too big (it switches the body off): in order.
+        Dynamics().updateSingleAabb(&o);
+        return;
+    }
+    objectFeed->Push({&o, true, min, max});
 }
 
 void PhysicsWorld::SetGravity(const glm::vec3& g) {

@@ -193,7 +193,8 @@ private:
     // Set-up: static solids entering Bullet's world on a thread of their own, once a scene has
     // brought many (SetupFeed.h). Until the feed has settled, Bullet's world, broadphase and
     // dispatcher are its worker's: every use goes through Dynamics(), which settles it first.
-    mutable std::unique_ptr<SetupFeed<btCollisionObject*>> objectFeed;
+    struct FedObject;  // what the object feed does, in PhysicsWorld.cpp
+    mutable std::unique_ptr<SetupFeed<FedObject>> objectFeed;
     int staticObjectsAdded = 0;  // before the first step, in place or by the feed
     /// Bullet's world, the object feed settled.
     DynamicsWorld& Dynamics() const {
@@ -202,6 +203,10 @@ private:
     }
     void SettleObjects() const;
     void AddStaticObject(btCollisionObject& object);
+    /// Bullet's updateSingleAabb for a body in the world; while the object feed runs, the
+    /// bounds are worked out now and handed to the feed, so a car's shape can be rebuilt
+    /// without waiting for the barriers before it.
+    void RefreshBodyBounds(btCollisionObject& body);
     // Ray-cast trees (ColliderTree.h), instead of Bullet's broadphase walk. Static trees hold
     // exact boxes; the moving one holds boxes grown ahead of each body's motion.
     std::unique_ptr<ColliderTree> staticSolids;    // boxes, spheres, capsules without a body

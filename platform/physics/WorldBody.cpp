@@ -61,7 +61,7 @@ void WorldBody::SetPose(const glm::vec3& position, const glm::quat& rotation) {
     const glm::quat r = glm::normalize(rotation);
     body->setCenterOfMassTransform(ToBt(position + r * centerOfMass, r));
     body->setInterpolationWorldTransform(body->getWorldTransform());
-    if (simulated && body->getBroadphaseHandle()) world->Dynamics().updateSingleAabb(body.get());
+    if (simulated && body->getBroadphaseHandle()) world->RefreshBodyBounds(*body);
     world->SyncLeaves(*this);
 }
 
@@ -173,7 +173,7 @@ void WorldBody::RebuildShape() {
         childColliders.push_back(c);
     }
     compound->recalculateLocalAabb();
-    if (world->dynamics && simulated && body->getBroadphaseHandle()) world->Dynamics().updateSingleAabb(body.get());
+    if (world->dynamics && simulated && body->getBroadphaseHandle()) world->RefreshBodyBounds(*body);
     world->SyncLeaves(*this);
 }
 

@@ -170,8 +170,15 @@ struct SheetWorld {
         world.setupThreads = threads;
         ground = Mesh(Sheet(24, 30.0f), false);  // 1,152 triangles
         gate = Mesh(Sheet(20, 8.0f, 0.6f), true);  // 800
-        // A ring of barriers, as a circuit's: enough of them that their ray-cast leaves go to
-        // the feed thread when `threads`.
+        // A body made before the barriers and given its shape after them, as a race's cars:
+        // its bounds reach Bullet through the object feed while the barriers still do.
+        BodySettings lateSettings;
+        lateSettings.mass = 3.0f;
+        lateSettings.position = {1.0f, 3.0f, 2.0f};
+        WorldBody* late = world.CreateBody(lateSettings);
+        late->SetVelocity({0.0f, 0.0f, 5.0f});
+        // A ring of barriers, as a circuit's: enough of them that their Bullet objects and
+        // ray-cast leaves go to the feed threads when `threads`.
         for (int i = 0; i < 160; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / 160.0f;
             ColliderSettings box;
@@ -184,6 +191,15 @@ struct SheetWorld {
             // reports depends on the order its tree visits them, so on the tree's shape.
             if (i % 8 == 0) twins.push_back(world.CreateCollider(box));
         }
+        ColliderSettings lateShape;
+        lateShape.shape = ColliderShape::Box;
+        lateShape.size = {0.8f, 0.5f, 1.2f};
+        lateShape.body = late;
+        world.CreateCollider(lateShape);
+        lateShape.position = {0.0f, 0.4f, 0.0f};
+        lateShape.size = {0.5f, 0.3f, 0.5f};
+        world.CreateCollider(lateShape);
+        balls.push_back(late);
         for (int i = 0; i < 4; ++i) {
             BodySettings b;
             b.mass = 3.0f;
