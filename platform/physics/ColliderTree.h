@@ -103,7 +103,6 @@ public:
     /// leaves (below) once they hold at least this many.
     static constexpr int kGridLeaves = 64;
 
-    /// `gridded`: keep the grid for short queries (trees whose leaves move every step should not).
     /// Leaves that InsertSoon inserts at once before it starts a feed: a small tree is not worth
     /// a thread.
     static constexpr int kFeedAfter = 64;

@@ -183,7 +183,7 @@ private:
 
     Logger& log;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
-    bool stepped = false;  // since the first step, static leaves are inserted in place
+    bool stepped = false;  // since the first step, static solids go into Bullet and the trees in place
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
