@@ -13,7 +13,7 @@ namespace racer {
 class WorldBody;
 class PhysicsSystem;
 
-class RigidBody : public Component, public DrawnPoseSource {
+class RigidBody final : public Component, public DrawnPoseSource {
 public:
     float mass = 1.0f;             ///< kg, > 0
     float drag = 0.0f;             ///< 1/s: velocity *= max(0, 1 - drag * dt) each step
