@@ -195,7 +195,7 @@ private:
     // dispatcher are its worker's: every use goes through Dynamics(), which settles it first.
     struct FedObject;  // what the object feed does, in PhysicsWorld.cpp
     mutable std::unique_ptr<SetupFeed<FedObject>> objectFeed;
-    int staticObjectsAdded = 0;  // before the first step, in place or by the feed
+    int staticObjectsAdded = 0;  // static solids added in place before the feed starts
     /// Bullet's world, the object feed settled.
     DynamicsWorld& Dynamics() const {
         if (objectFeed) SettleObjects();

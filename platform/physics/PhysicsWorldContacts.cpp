@@ -20,7 +20,6 @@ WorldCollider* PhysicsWorld::ResolveCollider(const btCollisionObject* o, int chi
 }
 
 void PhysicsWorld::UpdateContacts() {
-    SettleObjects();  // the step settled it already; this keeps the dispatcher ours anywhere else
     const int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
