@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/scene/JsonText.h"
+
 namespace racer {
 
 using Json = nlohmann::json;
@@ -35,11 +37,15 @@ bool ReadTextFile(const std::string& path, std::string& text) {
 
 std::optional<Json> ParseJsonObject(std::string_view text, std::string& error) {
     Json root;
-    try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        error = std::string("malformed JSON: ") + e.what();
-        return std::nullopt;
+    // The quick reader takes the files as we write them; nlohmann answers for the rest, and
+    // words the errors.
+    if (!ParseJsonQuickly(text, root)) {
+        try {
+            root = Json::parse(text.begin(), text.end());
+        } catch (const Json::exception& e) {  // a number too large for a double is out_of_range
+            error = std::string("malformed JSON: ") + e.what();
+            return std::nullopt;
+        }
     }
     if (!root.is_object()) {
         error = "the file must hold one JSON object";

@@ -312,7 +312,7 @@ std::optional<std::vector<CarSpec>> LoadCarList(const std::string& dataDir, Logg
     Json root;
     try {
         root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a number too large for a double is out_of_range
         log.Info("cars: " + listPath + ": malformed JSON: " + e.what());
         return std::nullopt;
     }

@@ -236,6 +236,14 @@ TEST(CarFile, MalformedJsonAndMissingFilesAreNamed) {
     EXPECT_TRUE(log.Contains(path + ": malformed JSON"));
     EXPECT_FALSE(LoadCarFile(dir.Dir() + "/cars/none.json", log).has_value());
     EXPECT_TRUE(log.Contains("none.json: cannot open the file"));
+    // A figure too large for a double is nlohmann's out-of-range error, not a parse error: it
+    // is a malformed file all the same, for a car file and for the list.
+    const std::string huge = dir.Write("huge.json", R"({"displayName": 1e400})");
+    EXPECT_FALSE(LoadCarFile(huge, log).has_value());
+    EXPECT_TRUE(log.Contains(huge + ": malformed JSON"));
+    dir.Write("cars.json", R"({"cars": ["huge.json"], "x": 1e400})");
+    EXPECT_FALSE(LoadCarList(dir.Dir(), log).has_value());
+    EXPECT_TRUE(log.Contains("cars.json: malformed JSON"));
 }
 
 TEST(CarFile, WheelDefaultsApplyWhereAWheelGivesNoFigure) {
