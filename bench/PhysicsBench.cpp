@@ -46,6 +46,7 @@ struct Circuit {
     explicit Circuit(int carCount) {
         log.SetEchoToStderr(false);
         world = std::make_unique<PhysicsWorld>(log);
+        world->timeSteps = true;
         ColliderSettings road;
         road.shape = ColliderShape::Mesh;
         for (int i = 0; i < kSegments; ++i) {

@@ -88,8 +88,8 @@ public:
     WorldWheel* CreateWheel(WorldBody& body, const WheelSettings& settings);
     void DestroyWheel(WorldWheel* wheel);
 
-    /// Where the last Step's time went (microseconds of wall-clock time), for benchmarks and
-    /// the debug overlay.
+    /// Where the last Step's time went (microseconds of wall-clock time), for benchmarks; only
+    /// while `timeSteps` is set (five clock reads a step, a percent of a six-car step).
     struct StepTimings {
         double wheels = 0;      ///< suspension rays, tyre forces and spin
         double triggers = 0;    ///< trigger overlap tests
@@ -111,6 +111,8 @@ public:
                  RayHint* hint = nullptr) const;
     /// Whether ray casts report trigger colliders (default true).
     bool queriesHitTriggers = true;
+    /// Whether Step fills LastStepTimings (default false).
+    bool timeSteps = false;
 
     /// Whether a big mesh's Bullet tree and grid, and the Bullet objects and ray-cast leaves of
     /// many static colliders, are made on worker threads while set-up goes on, before the first

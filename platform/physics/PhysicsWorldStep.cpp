@@ -24,7 +24,8 @@ void PhysicsWorld::Step(float dt) {
     auto micros = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::micro>(b - a).count();
     };
-    const auto t0 = Clock::now();
+    const auto Now = [this] { return timeSteps ? Clock::now() : Clock::time_point{}; };
+    const auto t0 = Now();
 
     // Wheels: every body's velocity as it will be after this step's outside forces (gravity and
     // what the game added), so the tyres hold a car at rest instead of letting it creep.
@@ -50,13 +51,13 @@ void PhysicsWorld::Step(float dt) {
         broadphase->m_sets[1].optimizeTopDown(ColliderTree::kBottomUpBelow);
     for (auto& w : wheels) w->CastSuspension(dt);
     for (auto& w : wheels) w->ApplyForces(dt);
-    const auto t1 = Clock::now();
+    const auto t1 = Now();
 
     FindTriggerPairs();
-    const auto t2 = Clock::now();
+    const auto t2 = Now();
 
     dynamics->stepSimulation(dt, 0, dt);
-    const auto t3 = Clock::now();
+    const auto t3 = Now();
 
     for (auto& b : bodies) {
         if (!b->simulated) continue;
@@ -70,7 +71,8 @@ void PhysicsWorld::Step(float dt) {
     }
     moving->Tidy();
     UpdateContacts();
-    const auto t4 = Clock::now();
+    const auto t4 = Now();
+    if (!timeSteps) return;
     timings.wheels = micros(t0, t1);
     timings.triggers = micros(t1, t2);
     timings.simulation = micros(t2, t3);
