@@ -30,6 +30,9 @@ int RunGame(const Options& options, BuildOrder& order, Logger& log, Store& store
     else
         browser = std::make_unique<SystemBrowserOpener>(log);
     Engine engine(log, store, front.FrameClock());
+    // The set-up threads start now, while the first scene is read and built, so that its
+    // circuit's meshes and barriers find them waiting.
+    engine.Crew().Warm();
     engine.MutableGameSettings() = settings;
     // Made after the engine: the client goes first and takes itself out of the engine, whose
     // scenes then find no client rather than a dead one.

@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SetupCrew.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/InputAxes.h"
@@ -99,6 +100,8 @@ public:
 
     Logger& Log() { return log; }
     Store& SavedState() { return store; }
+    /// The threads the scenes' set-up work runs on (SetupCrew.h).
+    SetupCrew& Crew() { return crew; }
     InputAxes& Input() { return input; }
     const class Time& Time() const { return time; }
     /// Wall clock (the system clock) when the engine's first fixed step ended, for benchmarks
@@ -207,6 +210,8 @@ private:
     Logger& log;
     Store& store;
     Clock& clock;
+    // Declared before the scenes: their worlds' set-up work is done by the time it goes.
+    SetupCrew crew;
     class Time time;
     std::chrono::system_clock::time_point firstFixedStepEnd{};
     InputAxes input;

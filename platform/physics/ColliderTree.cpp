@@ -24,17 +24,17 @@ unsigned RaySegment::Clip(unsigned mask, const Lanes (&lo)[3], const Lanes (&hi)
     return mask;
 }
 
-ColliderTree::~ColliderTree() = default;  // the feed's destructor joins its worker
+ColliderTree::~ColliderTree() = default;  // the feed's destructor waits for its worker
 
 btDbvtNode* ColliderTree::Insert(WorldCollider* collider, const btVector3& min, const btVector3& max) {
     if (feed) Settle();
     return InsertNow(collider, min, max);
 }
 
-void ColliderTree::InsertSoon(WorldCollider* collider, const btVector3& min, const btVector3& max, bool threads) {
-    if (!feed && threads && tree.m_leaves >= kFeedAfter) {
+void ColliderTree::InsertSoon(WorldCollider* collider, const btVector3& min, const btVector3& max, SetupCrew* crew) {
+    if (!feed && crew && tree.m_leaves >= kFeedAfter) {
         feed = std::make_unique<SetupFeed<FedLeaf>>(
-            [this](FedLeaf& item) { item.leaf = InsertNow(item.collider, item.min, item.max); });
+            *crew, [this](FedLeaf& item) { item.leaf = InsertNow(item.collider, item.min, item.max); });
         if (!feed->Started()) feed.reset();
     }
     if (!feed) {

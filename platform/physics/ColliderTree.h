@@ -109,7 +109,7 @@ public:
 
     /// `gridded`: keep the grid for short queries (trees whose leaves move every step should not).
     explicit ColliderTree(bool gridded = false) : withGrid(gridded) {}
-    /// Joins a feed still running; its leaves are dropped with the tree.
+    /// Waits for a feed still running; its leaves are dropped with the tree.
     ~ColliderTree();
     ColliderTree(const ColliderTree&) = delete;
     ColliderTree& operator=(const ColliderTree&) = delete;
@@ -118,9 +118,9 @@ public:
     btDbvtNode* Insert(WorldCollider* collider, const btVector3& min, const btVector3& max);
     /// Set-up of a static tree: adds a leaf for `collider` with the box [min, max], at once
     /// or on the tree's feed thread; either way `collider->leaf` is set by the time the tree has
-    /// settled, and until then `collider->leafComing` is true. `threads`: whether a feed may
-    /// be started.
-    void InsertSoon(WorldCollider* collider, const btVector3& min, const btVector3& max, bool threads);
+    /// settled, and until then `collider->leafComing` is true. `crew`: where a feed may run
+    /// (null: none is started); it must outlive the tree.
+    void InsertSoon(WorldCollider* collider, const btVector3& min, const btVector3& max, SetupCrew* crew);
     /// Waits for the feed's leaves and gives each collider its own; costs nothing without a
     /// feed. Every other operation on the tree calls it first.
     void Settle() const;

@@ -29,7 +29,7 @@ void RelativeTo(const SceneObject& bodyObject, const Vec3& worldPoint, const Qua
 
 std::string_view SceneRaycastHit::Tag() const { return object ? std::string_view(object->Tag()) : std::string_view(); }
 
-PhysicsSystem::PhysicsSystem(Scene& s) : scene(&s), world(s.Engine().Log()) {
+PhysicsSystem::PhysicsSystem(Scene& s) : scene(&s), world(s.Engine().Log(), &s.Engine().Crew()) {
     dispatching.reserve(256);
 }
 

@@ -65,7 +65,11 @@ public:
     }
 };
 
-PhysicsWorld::PhysicsWorld(Logger& logger) : log(logger), setupJobs(std::make_unique<SetupJobs>()) {
+PhysicsWorld::PhysicsWorld(Logger& logger, SetupCrew* given)
+    : log(logger),
+      ownCrew(given ? nullptr : std::make_unique<SetupCrew>()),
+      crew(given ? *given : *ownCrew),
+      setupJobs(std::make_unique<SetupJobs>(crew)) {
     // Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms, 4.4 MB
     // made and touched before the first step: a sixth of a headless race's start-up. Fifty cars
     // among the barriers use a few hundred of each; past the pools Bullet takes from the heap,
@@ -135,7 +139,7 @@ void PhysicsWorld::AddStaticObject(btCollisionObject& object) {
     // The first few go in at once: a small scene is not worth a thread.
     if (!objectFeed && !stepped && setupThreads && ++staticObjectsAdded > kObjectFeedAfter &&
         SetupJobs::ThreadsHelp()) {
-        objectFeed = std::make_unique<SetupFeed<FedObject>>([world = dynamics.get()](FedObject& item) {
+        objectFeed = std::make_unique<SetupFeed<FedObject>>(crew, [world = dynamics.get()](FedObject& item) {
             if (item.boundsOnly)
                 world->getBroadphase()->setAabb(item.object->getBroadphaseHandle(), item.min, item.max,
                                                 world->getDispatcher());
@@ -376,7 +380,7 @@ void PhysicsWorld::SyncLeaf(WorldCollider& c) {
     if (!c.leaf) {
         // Before the first step a static collider's leaf may be inserted on a thread while
         // set-up goes on (the barriers of a circuit: ColliderTree::InsertSoon).
-        if (!c.body && !stepped) want->InsertSoon(&c, mn, mx, setupThreads && SetupJobs::ThreadsHelp());
+        if (!c.body && !stepped) want->InsertSoon(&c, mn, mx, setupThreads && SetupJobs::ThreadsHelp() ? &crew : nullptr);
         else c.leaf = want->Insert(&c, mn, mx);
         c.tree = want;
     } else if (want == moving.get()) {

@@ -42,6 +42,7 @@
 #include "platform/physics/WorldCollider.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/RayRibbon.h"
+#include "platform/core/SetupCrew.h"
 #include "platform/physics/WorldWheel.h"
 
 class btDefaultCollisionConfiguration;
@@ -68,8 +69,10 @@ public:
     /// Contact manifolds and pair algorithms Bullet keeps in its pools; more come from the heap.
     static constexpr int kContactPoolSize = 512;
 
-    /// Bad content (refused settings) is reported through `log`, one line each.
-    explicit PhysicsWorld(Logger& log);
+    /// Bad content (refused settings) is reported through `log`, one line each. `crew`: the
+    /// threads its set-up work runs on (the engine's, which must outlive the world); without
+    /// one the world has a crew of its own.
+    explicit PhysicsWorld(Logger& log, SetupCrew* crew = nullptr);
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -184,6 +187,9 @@ private:
     void DropLeaf(WorldCollider& c);
 
     Logger& log;
+    // The threads of the set-up work below (SetupCrew.h); declared first, so it goes last.
+    std::unique_ptr<SetupCrew> ownCrew;
+    SetupCrew& crew;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     bool stepped = false;  // since the first step, static solids go into Bullet and the trees in place
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;

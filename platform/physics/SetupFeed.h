@@ -1,6 +1,6 @@
 #pragma once
-// Set-up work handed, item after item, to a thread of its own while the scene is still being set
-// up. Internal to the physics layer.
+// Set-up work handed, item after item, to a hand of the world's crew (SetupCrew.h) while the
+// scene is still being set up. Internal to the physics layer.
 //
 // A circuit's barriers become active one after another, some nine hundred of them, each made
 // into a Bullet object and a leaf of our tree of static solids. Putting the object into Bullet's
@@ -10,16 +10,17 @@
 // pushed, one at a time, so what it builds is what doing them in place would have built.
 //
 // The world's thread pushes items and must not touch what the work changes until Finish has
-// returned; Finish waits for the worker, joins it and gives the items back in push order. A feed
-// that cannot start its thread says so (Started() is false) and is not to be used.
+// returned; Finish waits for the worker (or, if no hand took the feed yet, works the items
+// itself) and gives the items back in push order. A feed that cannot have a thread says so
+// (Started() is false) and is not to be used.
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/core/SetupCrew.h"
 
 namespace racer {
 
@@ -29,26 +30,23 @@ public:
     /// Called on the worker for each item in turn; may fill in the item's results.
     using Work = std::function<void(Item&)>;
 
-    /// Starts the worker; check Started().
-    explicit SetupFeed(Work work) : work(std::move(work)) {
-        try {
-            worker = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: Started() says so and the caller works in place.
-        }
+    /// Gives the worker's loop to the crew, which must outlive the feed; check Started().
+    SetupFeed(SetupCrew& crew, Work work) : crew(crew), work(std::move(work)) {
+        std::function<void()> loop = [this] { Run(); };
+        worker = crew.Post(loop);  // null: no thread to be had, and the caller works in place
     }
-    /// Joins the worker if Finish was not called (the owner is going: what the worker did is
-    /// not handed over).
+    /// Waits for the worker if Finish was not called (the owner is going: what the worker did
+    /// is not handed over).
     ~SetupFeed() {
-        if (!worker.joinable()) return;
+        if (!worker) return;
         Close();
-        worker.join();
+        crew.Wait(worker);
     }
     SetupFeed(const SetupFeed&) = delete;
     SetupFeed& operator=(const SetupFeed&) = delete;
 
     /// Whether the worker runs (false: no thread could be had).
-    bool Started() const { return worker.joinable(); }
+    bool Started() const { return worker != nullptr; }
     /// Hands an item to the worker (the world's thread; allocates as the queue grows).
     void Push(const Item& item) {
         bool wakeWorker;
@@ -60,11 +58,11 @@ public:
         }
         if (wakeWorker) wake.notify_one();
     }
-    /// Waits until every pushed item was worked, joins the worker and returns the items in push
-    /// order. Rethrows what the work threw (the items after it were not worked).
+    /// Waits until every pushed item was worked and returns the items in push order. Rethrows what the work threw (the items after it were not worked).
     std::vector<Item> Finish() {
         Close();
-        worker.join();
+        crew.Wait(worker);
+        worker = nullptr;
         if (failure) std::rethrow_exception(failure);
         return std::move(worked);
     }
@@ -110,15 +108,16 @@ private:
         }
     }
 
+    SetupCrew& crew;
     Work work;
     std::mutex lock;
     std::condition_variable wake;
     std::vector<Item> incoming;   // under lock
     bool closing = false;         // under lock
     bool sleeping = false;        // under lock
-    std::vector<Item> worked;     // the worker's until it was joined
-    std::exception_ptr failure;   // the worker's until it was joined
-    std::thread worker;
+    std::vector<Item> worked;     // the worker's until it has returned
+    std::exception_ptr failure;   // the worker's until it has returned
+    SetupCrew::Ticket worker;     // the loop's task
 };
 
 }  // namespace racer

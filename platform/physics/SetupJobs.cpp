@@ -1,64 +1,46 @@
 #include "platform/physics/SetupJobs.h"
 
-#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace racer {
 
 SetupJobs::~SetupJobs() {
-    // The world finishes its jobs before it takes anything apart; this only makes sure no
-    // thread is left running if it did not.
-    for (auto& job : jobs)
-        if (job->thread.joinable()) job->thread.join();
+    // The world finishes its jobs before it takes anything apart; this only makes sure no work
+    // is left running on what goes with the jobs if it did not.
+    for (Job& job : jobs) crew.Wait(job.task);
 }
 
 void SetupJobs::Start(std::function<void()> work, std::function<void()> done, bool worthAThread) {
     if (worthAThread && ThreadsHelp()) {
-        auto job = std::make_unique<Job>();
-        Job* slot = job.get();
-        slot->work = std::move(work);
-        slot->done = std::move(done);
-        try {
-            slot->thread = std::thread([slot] {
-                try {
-                    slot->work();
-                } catch (...) {
-                    slot->failure = std::current_exception();
-                }
-                slot->work = nullptr;  // what the work owned is let go here, not on the world's thread
-            });
-            jobs.push_back(std::move(job));
+        if (SetupCrew::Ticket task = crew.Post(work)) {
+            jobs.push_back({std::move(task), std::move(done)});
             return;
-        } catch (const std::system_error&) {
-            // No thread to be had (a limit on threads): the work is done here instead.
-            work = std::move(slot->work);
-            done = std::move(slot->done);
         }
+        // No thread to be had (a limit on threads): the work is done here instead.
     }
     work();
     done();
 }
 
 bool SetupJobs::ThreadsHelp() {
-    // With one core a thread only takes turns with the world's: nothing to gain. (The count is
-    // read from the system at each ask: once is enough.)
-    static const bool help = std::thread::hardware_concurrency() != 1;
-    return help;
+    // With one core a thread only takes turns with the world's: nothing to gain.
+    return SetupCrew::HandsHere() > 0;
 }
 
 void SetupJobs::Finish() {
     if (jobs.empty()) return;
-    for (auto& job : jobs) job->thread.join();
-    std::vector<std::unique_ptr<Job>> finished;
+    std::vector<Job> finished;
     finished.swap(jobs);
     std::exception_ptr failure;
-    for (auto& job : finished) {
-        if (job->failure) {
-            if (!failure) failure = job->failure;
-            continue;
+    std::vector<bool> failed(finished.size(), false);
+    for (std::size_t i = 0; i < finished.size(); ++i)
+        if (std::exception_ptr e = crew.Wait(finished[i].task)) {
+            failed[i] = true;
+            if (!failure) failure = e;
         }
-        job->done();
-    }
+    for (std::size_t i = 0; i < finished.size(); ++i)
+        if (!failed[i]) finished[i].done();
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -16,24 +16,27 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
+
+#include "platform/core/SetupCrew.h"
 
 namespace racer {
 
 class SetupJobs {
 public:
-    SetupJobs() = default;
+    /// `crew` must outlive the jobs.
+    explicit SetupJobs(SetupCrew& crew) : crew(crew) {}
     ~SetupJobs();
     SetupJobs(const SetupJobs&) = delete;
     SetupJobs& operator=(const SetupJobs&) = delete;
 
-    /// Starts `work` on a thread of its own, or runs it and `done` at once when `worthAThread`
+    /// Starts `work` on a hand of the crew, or runs it and `done` at once when `worthAThread`
     /// is false (small work costs less than starting a thread), the machine has one core, or
     /// no thread can be had.
     void Start(std::function<void()> work, std::function<void()> done, bool worthAThread = true);
-    /// Waits for every started job, then runs their `done` parts in the order they were started.
-    /// An exception thrown by a job's work comes out here, after all of them were joined.
+    /// Waits for every started job (doing here those no hand has taken yet), then runs their
+    /// `done` parts in the order they were started. An exception thrown by a job's work comes
+    /// out here, after all of them have run.
     void Finish();
     /// Jobs started and not yet finished.
     bool Pending() const { return !jobs.empty(); }
@@ -42,12 +45,11 @@ public:
 
 private:
     struct Job {
-        std::thread thread;
-        std::function<void()> work;  // the thread's until it was joined
+        SetupCrew::Ticket task;
         std::function<void()> done;
-        std::exception_ptr failure;  // written by the thread, read after it was joined
     };
-    std::vector<std::unique_ptr<Job>> jobs;
+    SetupCrew& crew;
+    std::vector<Job> jobs;
 };
 
 }  // namespace racer

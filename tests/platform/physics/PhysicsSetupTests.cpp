@@ -15,6 +15,7 @@
 
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/MeshBounds.h"
+#include "platform/core/SetupCrew.h"
 #include "platform/physics/TriangleGrid.h"
 #include "tests/platform/physics/PhysicsTestScenes.h"
 
@@ -291,11 +292,15 @@ TEST(PhysicsSetupTest, MeshesMadeOnSetupThreadsGiveTheRunOfMeshesMadeAtOnce) {
     }
 }
 
-TEST(PhysicsSetupTest, SetupThreadsAreAllJoinedByTheFirstStep) {
+TEST(PhysicsSetupTest, SetupThreadsGoWithTheirWorld) {
     const int before = ThreadsNow();
     ASSERT_GT(before, 0);
-    SheetWorld w(true);
-    w.world.Step(kStep);
+    {
+        SheetWorld w(true);
+        w.world.Step(kStep);
+        // The crew's hands wait for more set-up work (a road shown later) as long as the world.
+        EXPECT_LE(ThreadsNow(), before + SetupCrew::kMostHands);
+    }
     EXPECT_EQ(ThreadsNow(), before);
 }
 
