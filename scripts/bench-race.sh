@@ -4,7 +4,7 @@
 # second ("x real time": the simulated clock against the wall clock), wall microseconds per
 # fixed step, the process's max RSS, and the share of the wall time spent until the first
 # fixed step ended (start-up: launch, loading and set-up, and that step). Each race runs
-# RACE_RUNS times (default 3) and the fastest run is printed: the races are deterministic, so
+# RACE_RUNS times (default 5) and the fastest run is printed: the races are deterministic, so
 # the runs differ only in what else the machine was doing. For the same reason the start-up is
 # the fastest of the runs' start-ups (printed in ms too), set against the fastest run: a run's
 # ten-odd milliseconds of start-up vary by a fifth from run to run on their own. Each run starts
@@ -15,7 +15,7 @@
 # one more run under /usr/bin/time. Assumes the plain build exists (scripts/bench.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs="${RACE_RUNS:-3}"
+runs="${RACE_RUNS:-5}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
