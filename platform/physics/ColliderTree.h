@@ -36,28 +36,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/BoxLanes.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/SetupFeed.h"
 
 namespace racer {
 
 class WorldCollider;
-
-/// Four floats (or lane masks) that the compiler keeps in one vector register (GCC and Clang
-/// vector extensions: SSE on x86, NEON on ARM).
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int __attribute__((vector_size(16)));
-
-/// Bit k set: lane k of a compare's result is all ones (lanes are all ones or all zeros).
-inline unsigned LaneBits(LaneMask m) {
-#if defined(__SSE__)
-    // One instruction for the four sign bits, instead of moving and masking lane by lane (a
-    // walk tests a node's four boxes this way at every node it visits).
-    return static_cast<unsigned>(__builtin_ia32_movmskps((Lanes)m));
-#else
-    return (unsigned(m[0]) & 1u) | (unsigned(m[1]) & 2u) | (unsigned(m[2]) & 4u) | (unsigned(m[3]) & 8u);
-#endif
-}
 
 /// Bit k set: box k of the four [lo[.][k], hi[.][k]] overlaps the box [low, high].
 inline unsigned BoxMask(const Lanes (&lo)[3], const Lanes (&hi)[3], const btVector3& low, const btVector3& high) {
@@ -296,9 +281,7 @@ void ColliderTree::ForEachGridLeaf(const int (&range)[4], const btVector3& low, 
     // are read at each entry, so a caller may shrink them from inside onLeaf.
     const unsigned query = NextStamp();
     auto meet = [&](const GridEntry& e) {
-        if ((e.low.x() > high.x()) | (e.high.x() < low.x()) | (e.low.y() > high.y()) | (e.high.y() < low.y()) |
-            (e.low.z() > high.z()) | (e.high.z() < low.z()))
-            return;
+        if (BoxesApart(e.low, e.high, low, high)) return;
         if (leafStamp[e.leaf] == query) return;
         leafStamp[e.leaf] = query;
         onLeaf(leafColliders[e.leaf]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/BoxLanes.h"
 #include "platform/physics/TriangleGrid.h"
 
 namespace racer {
@@ -110,9 +111,7 @@ bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, in
     auto overlaps = [&](const TriangleGrid::Triangle& t) {
         // The cell lists triangles by their footprint only: their bounds first (a sheet above
         // or below the shape is common), then the exact test.
-        if ((t.low.x() > high.x()) | (t.high.x() < low.x()) | (t.low.y() > high.y()) | (t.high.y() < low.y()) |
-            (t.low.z() > high.z()) | (t.high.z() < low.z()))
-            return false;
+        if (BoxesApart(t.low, t.high, low, high)) return false;
         if (local.kind == OverlapShape::Kind::Box)
             return BoxTriangleOverlap(local.pose, local.halfExtents, t.v0, t.v1, t.v2, slop);
         const btScalar reach = local.radius + slop;
@@ -120,8 +119,7 @@ bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, in
     };
     const TriangleGrid& grid = *m.mesh;
     auto inBounds = [&](const TriangleGrid::Triangle& t) {
-        return !((t.low.x() > high.x()) | (t.high.x() < low.x()) | (t.low.y() > high.y()) | (t.high.y() < low.y()) |
-                 (t.low.z() > high.z()) | (t.high.z() < low.z()));
+        return !BoxesApart(t.low, t.high, low, high);
     };
     if (witness && *witness >= 0 && *witness < grid.TriangleCount()) {
         if (local.kind == OverlapShape::Kind::Box) {

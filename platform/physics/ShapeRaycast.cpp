@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/physics/BoxLanes.h"
 #include "platform/physics/TriangleGrid.h"
 
 namespace racer {
@@ -147,11 +148,9 @@ struct NearestTriangle {
     void Test(const TriangleGrid::Triangle& t) {
         // The crossing lies on the segment and (up to the tolerance, inside the stored bounds'
         // growth) in the triangle: bounds that miss the segment's cannot hold it.
-        // One branch for the six compares (bitwise on purpose: whether a triangle of the cell
+        // One branch for the six compares, made two at a time (whether a triangle of the cell
         // passes is hard to predict).
-        if ((t.low.x() > high.x()) | (t.high.x() < low.x()) | (t.low.y() > high.y()) | (t.high.y() < low.y()) |
-            (t.low.z() > high.z()) | (t.high.z() < low.z()))
-            return;
+        if (BoxesApart(t.low, t.high, low, high)) return;
         btVector3 n = t.normal;
         const btScalar distA = n.dot(from) - t.planeOffset;
         const btScalar distB = n.dot(to) - t.planeOffset;
