@@ -145,9 +145,10 @@ public:
     }
 
     /// Calls visit(WorldCollider*) for each leaf the ray may touch; visit returns the reach
-    /// the ray still needs (m) and the walk shortens `ray` to it.
+    /// the ray still needs (m) and the walk shortens `ray` to it. Inlined into the casts (some
+    /// ten walks per car a step): a call's register saves were 1% of a race's instructions.
     template <typename Visit>
-    void Walk(RaySegment& ray, Visit&& visit) const;
+    [[gnu::always_inline]] inline void Walk(RaySegment& ray, Visit&& visit) const;
     /// Calls visit(WorldCollider*) for each leaf whose box overlaps [low, high]; `visit` must
     /// not change this tree.
     template <typename Visit>

@@ -27,9 +27,16 @@ constexpr double kSlipReferenceSpeed = 1.0;  // m/s
 constexpr double kAntiLockSpeed = 2.0;  // m/s
 constexpr double kAntiLockShare = 0.9;
 
-// std::fmod(angle, 2 pi), without the library call in the usual case: fmod gives its first
-// argument back exactly whenever that is smaller than the divisor.
-double WrapAngle(double angle) { return std::fabs(angle) < kTwoPi ? angle : std::fmod(angle, kTwoPi); }
+// std::fmod(angle, 2 pi), without the library call in the usual cases: fmod gives its first
+// argument back exactly whenever that is smaller than the divisor, and between one and two
+// divisors it is the difference, which a subtraction then makes exactly too (Sterbenz: x - y
+// has no rounding error when y / 2 <= x <= 2 y). A spinning wheel crosses 2 pi every few steps.
+double WrapAngle(double angle) {
+    const double size = std::fabs(angle);
+    if (size < kTwoPi) return angle;
+    if (size < 2.0 * kTwoPi) return std::copysign(size - kTwoPi, angle);
+    return std::fmod(angle, kTwoPi);
+}
 
 double ClampTorque(float t) {
     if (std::isnan(t)) return 0.0;
