@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/store/Store.h"
 #include "race/CheckPosition.h"
 #include "race/EarningsController.h"
@@ -29,6 +30,9 @@ void SetTimeStrings(float seconds, std::string& minutes, std::string& secs, std:
 }  // namespace
 
 void RaceController::OnFirstInit() {
+    // The circuit is built next, without physics; the physics system (Bullet's pools, page
+    // faults mostly) is made meanwhile on a set-up thread, ready for the first car.
+    Scene().PrepareSystem<PhysicsSystem>();
     // A race of no laps would end at the first start-line crossing with a 0 s race record.
     if (laps < 1) {
         Log("RaceController: laps " + std::to_string(laps) + " is not a race; racing 3 laps");

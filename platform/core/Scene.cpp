@@ -38,9 +38,34 @@ Scene::Scene(class Engine& engine, std::string name, int buildIndex)
 
 Scene::~Scene() {
     routines.StopEverything();
+    // A system still being made is waited for: its task writes into this scene's list.
+    for (const auto& p : preparing) Engine().Crew().Wait(p->task);
     // Objects go before systems: a component's destructor may still unregister from its system.
     roots.clear();
     systems.clear();
+    preparing.clear();
+}
+
+bool Scene::Preparing(std::type_index type) const {
+    return std::any_of(preparing.begin(), preparing.end(), [type](const auto& p) { return p->type == type; });
+}
+
+void Scene::Prepare(std::type_index type, std::function<std::unique_ptr<SceneSystem>()> make) {
+    auto entry = std::make_unique<PreparedSystem>(PreparedSystem{type, nullptr, nullptr});
+    PreparedSystem* slot = entry.get();
+    std::function<void()> work = [slot, make = std::move(make)] { slot->system = make(); };
+    slot->task = Engine().Crew().Post(work);
+    if (slot->task) preparing.push_back(std::move(entry));  // else made on first use, as always
+}
+
+SceneSystem* Scene::TakePrepared(std::type_index type) {
+    auto it = std::find_if(preparing.begin(), preparing.end(), [type](const auto& p) { return p->type == type; });
+    if (it == preparing.end()) return nullptr;
+    std::unique_ptr<PreparedSystem> entry = std::move(*it);
+    preparing.erase(it);
+    if (std::exception_ptr failure = Engine().Crew().Wait(entry->task)) std::rethrow_exception(failure);
+    systems.push_back(SystemEntry{type, std::move(entry->system)});
+    return systems.back().system.get();
 }
 
 SceneObject& Scene::CreateObject(std::string objectName, SceneObject* parent) {

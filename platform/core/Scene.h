@@ -1,6 +1,7 @@
 #pragma once
 // One loaded scene: its object tree, the lists of components visited each step, its routines
 // and its per-scene systems (physics). Components find their partners through it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/RoutineScheduler.h"
+#include "platform/core/SetupCrew.h"
 
 namespace racer {
 
@@ -115,9 +117,17 @@ public:
     void RunLateFrame();
     RoutineScheduler& Routines() { return routines; }
 
-    /// The scene's system of type T, created on first use.
+    /// The scene's system of type T, created on first use (or taken from PrepareSystem).
     template <typename T>
     T& System();
+    /// Starts making the scene's system of type T on the engine's set-up crew, for a scene that
+    /// will need it soon while the main thread still has other work: the physics system's
+    /// Bullet pools cost a few hundred microseconds, most of them page faults. System<T>() takes
+    /// it, waiting if need be. T's constructor must touch nothing but what it makes itself. Does
+    /// nothing if the system exists or is being made, or the crew has no thread; FindSystem does
+    /// not see a system still being made.
+    template <typename T>
+    void PrepareSystem();
     template <typename T>
     T* FindSystem() const;
     /// The first system that also implements T (an interface a room above offers), or null.
@@ -152,6 +162,17 @@ private:
         std::unique_ptr<SceneSystem> system;
     };
     std::vector<SystemEntry> systems;
+    struct PreparedSystem {
+        std::type_index type;
+        std::unique_ptr<SceneSystem> system;  // the task's until it was waited for
+        SetupCrew::Ticket task;
+    };
+    std::vector<std::unique_ptr<PreparedSystem>> preparing;
+    bool Preparing(std::type_index type) const;
+    void Prepare(std::type_index type, std::function<std::unique_ptr<SceneSystem>()> make);
+    /// Moves a system of `type` that PrepareSystem started into `systems` once made; null if
+    /// none was started. Rethrows what its making threw.
+    SceneSystem* TakePrepared(std::type_index type);
 };
 
 template <typename T>
@@ -169,8 +190,17 @@ void Scene::FindAll(std::vector<T*>& out, bool includeInactive) const {
 template <typename T>
 T& Scene::System() {
     if (T* s = FindSystem<T>()) return *s;
+    if (!preparing.empty())
+        if (SceneSystem* s = TakePrepared(std::type_index(typeid(T)))) return static_cast<T&>(*s);
     systems.push_back(SystemEntry{std::type_index(typeid(T)), std::make_unique<T>(*this)});
     return static_cast<T&>(*systems.back().system);
+}
+
+template <typename T>
+void Scene::PrepareSystem() {
+    const std::type_index type(typeid(T));
+    if (FindSystem<T>() || Preparing(type)) return;
+    Prepare(type, [this] { return std::unique_ptr<SceneSystem>(std::make_unique<T>(*this)); });
 }
 
 template <typename T>

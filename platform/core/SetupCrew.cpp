@@ -61,9 +61,8 @@ SetupCrew::Ticket SetupCrew::Post(std::function<void()>& work) {
     auto task = std::make_shared<Task>();
     task->work = std::move(work);
     queue.push_back(task);
-    // No hand free (and none on its way): one more, started here. A warmed crew is all up by
-    // the time its work comes.
-    const bool another = idle == 0 && starting < size && !unavailable &&
+    // No hand free (and none on its way): one more, started here. A warmed crew starts its own.
+    const bool another = !fanOut && idle == 0 && starting < size && !unavailable &&
                          starting == static_cast<int>(hands.size());
     if (another) ++starting;
     hold.unlock();
