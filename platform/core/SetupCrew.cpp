@@ -75,8 +75,8 @@ SetupCrew::Ticket SetupCrew::Post(std::function<void()>& work) {
     --starting;
     unavailable = true;
     if (!hands.empty()) return task;  // the others will take it
-    // No thread at all: the work goes back to the caller.
-    queue.pop_back();
+    // No thread at all: the work goes back to the caller (another thread may have queued since).
+    queue.erase(std::find(queue.begin(), queue.end(), task));
     work = std::move(task->work);
     return nullptr;
 }

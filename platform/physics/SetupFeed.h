@@ -58,7 +58,8 @@ public:
         }
         if (wakeWorker) wake.notify_one();
     }
-    /// Waits until every pushed item was worked and returns the items in push order. Rethrows what the work threw (the items after it were not worked).
+    /// Waits until every pushed item was worked and returns the items in push order. Rethrows
+    /// what the work threw (the items after it were not worked).
     std::vector<Item> Finish() {
         Close();
         crew.Wait(worker);

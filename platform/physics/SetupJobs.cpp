@@ -1,6 +1,5 @@
 #include "platform/physics/SetupJobs.h"
 
-#include <thread>
 #include <utility>
 
 namespace racer {
