@@ -49,10 +49,7 @@ void SetupCrew::Warm() {
     if (starting > 0) return;
     starting = 1;
     hold.unlock();
-    if (StartHand()) return;
-    hold.lock();
-    --starting;
-    unavailable = true;
+    StartCounted();
 }
 
 SetupCrew::Ticket SetupCrew::Post(std::function<void()>& work) {
@@ -70,10 +67,8 @@ SetupCrew::Ticket SetupCrew::Post(std::function<void()>& work) {
         wake.notify_one();
         return task;
     }
-    if (StartHand()) return task;
+    if (StartCounted()) return task;
     hold.lock();
-    --starting;
-    unavailable = true;
     if (!hands.empty()) return task;  // the others will take it
     // No thread at all: the work goes back to the caller (another thread may have queued since).
     queue.erase(std::find(queue.begin(), queue.end(), task));
@@ -85,13 +80,7 @@ std::exception_ptr SetupCrew::Wait(const Ticket& task) {
     std::unique_lock<std::mutex> hold(lock);
     if (task->state == Task::State::Waiting) {
         queue.erase(std::find(queue.begin(), queue.end(), task));
-        task->state = Task::State::Running;
-        hold.unlock();
-        Run(*task);
-        hold.lock();
-        task->state = Task::State::Done;
-        hold.unlock();
-        finished.notify_all();
+        RunTaken(*task, hold);
         return task->failure;
     }
     finished.wait(hold, [&task] { return task->state == Task::State::Done; });
@@ -112,6 +101,17 @@ bool SetupCrew::StartHand() {
     }
 }
 
+bool SetupCrew::StartCounted() {
+    if (StartHand()) return true;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        --starting;
+        unavailable = true;
+    }
+    finished.notify_all();
+    return false;
+}
+
 void SetupCrew::Hand() {
     // Warmed: two more each, before any work, so the crew is up after a few thread starts'
     // time, not after as many of them as it has hands.
@@ -121,15 +121,7 @@ void SetupCrew::Hand() {
             if (!fanOut || closing || unavailable || starting >= size) break;
             ++starting;
         }
-        if (!StartHand()) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                --starting;
-                unavailable = true;
-            }
-            finished.notify_all();
-            break;
-        }
+        if (!StartCounted()) break;
     }
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
@@ -139,13 +131,17 @@ void SetupCrew::Hand() {
         if (queue.empty()) return;  // closing, and nothing left to do
         Ticket task = std::move(queue.front());
         queue.pop_front();
-        task->state = Task::State::Running;
-        hold.unlock();
-        Run(*task);
-        hold.lock();
-        task->state = Task::State::Done;
-        finished.notify_all();
+        RunTaken(*task, hold);
     }
+}
+
+void SetupCrew::RunTaken(Task& task, std::unique_lock<std::mutex>& hold) {
+    task.state = Task::State::Running;
+    hold.unlock();
+    Run(task);
+    hold.lock();
+    task.state = Task::State::Done;
+    finished.notify_all();
 }
 
 void SetupCrew::Run(Task& task) {

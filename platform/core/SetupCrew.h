@@ -57,12 +57,19 @@ public:
     /// taken it yet, else when its hand is done. Gives what its work threw (null if nothing).
     std::exception_ptr Wait(const Ticket& task);
 
+    /// Whether it may start threads at all (a size above 0).
+    bool Helps() const { return size > 0; }
     /// Threads started so far (for tests).
     int Started() const;
 
 private:
     bool StartHand();
+    /// StartHand for a hand `starting` already counts; on failure takes it back, and the crew
+    /// starts no more.
+    bool StartCounted();
     void Hand();
+    /// Runs a task just taken off the queue, without the lock (`hold` is held before and after).
+    void RunTaken(Task& task, std::unique_lock<std::mutex>& hold);
     static void Run(Task& task);
 
     const int size;

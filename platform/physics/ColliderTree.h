@@ -211,7 +211,7 @@ private:
     mutable unsigned stamp = 0;
 
     // Set-up only: the worker that inserts leaves handed over by InsertSoon; the tree below is
-    // the worker's until Settle joined it. Mutable because queries settle the tree first.
+    // the worker's until Settle has waited for it. Mutable because queries settle the tree first.
     mutable std::unique_ptr<SetupFeed<FedLeaf>> feed;
     btDbvt tree;
     int insertedSinceRebuild = 0;

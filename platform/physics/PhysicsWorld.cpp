@@ -137,8 +137,7 @@ void PhysicsWorld::SettleObjects() const {
 
 void PhysicsWorld::AddStaticObject(btCollisionObject& object) {
     // The first few go in at once: a small scene is not worth a thread.
-    if (!objectFeed && !stepped && setupThreads && ++staticObjectsAdded > kObjectFeedAfter &&
-        SetupJobs::ThreadsHelp()) {
+    if (!objectFeed && !stepped && setupThreads && ++staticObjectsAdded > kObjectFeedAfter && crew.Helps()) {
         objectFeed = std::make_unique<SetupFeed<FedObject>>(crew, [world = dynamics.get()](FedObject& item) {
             if (item.boundsOnly)
                 world->getBroadphase()->setAabb(item.object->getBroadphaseHandle(), item.min, item.max,
@@ -380,7 +379,7 @@ void PhysicsWorld::SyncLeaf(WorldCollider& c) {
     if (!c.leaf) {
         // Before the first step a static collider's leaf may be inserted on a thread while
         // set-up goes on (the barriers of a circuit: ColliderTree::InsertSoon).
-        if (!c.body && !stepped) want->InsertSoon(&c, mn, mx, setupThreads && SetupJobs::ThreadsHelp() ? &crew : nullptr);
+        if (!c.body && !stepped) want->InsertSoon(&c, mn, mx, setupThreads && crew.Helps() ? &crew : nullptr);
         else c.leaf = want->Insert(&c, mn, mx);
         c.tree = want;
     } else if (want == moving.get()) {

@@ -38,11 +38,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/SetupCrew.h"
 #include "platform/physics/WorldBody.h"
 #include "platform/physics/WorldCollider.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/RayRibbon.h"
-#include "platform/core/SetupCrew.h"
 #include "platform/physics/WorldWheel.h"
 
 class btDefaultCollisionConfiguration;

@@ -11,20 +11,15 @@ SetupJobs::~SetupJobs() {
 }
 
 void SetupJobs::Start(std::function<void()> work, std::function<void()> done, bool worthAThread) {
-    if (worthAThread && ThreadsHelp()) {
+    if (worthAThread) {
         if (SetupCrew::Ticket task = crew.Post(work)) {
             jobs.push_back({std::move(task), std::move(done)});
             return;
         }
-        // No thread to be had (a limit on threads): the work is done here instead.
+        // No thread to be had (one core, or a limit on threads): the work is done here instead.
     }
     work();
     done();
-}
-
-bool SetupJobs::ThreadsHelp() {
-    // With one core a thread only takes turns with the world's: nothing to gain.
-    return SetupCrew::HandsHere() > 0;
 }
 
 void SetupJobs::Finish() {

@@ -31,8 +31,8 @@ public:
     SetupJobs& operator=(const SetupJobs&) = delete;
 
     /// Starts `work` on a hand of the crew, or runs it and `done` at once when `worthAThread`
-    /// is false (small work costs less than starting a thread), the machine has one core, or
-    /// no thread can be had.
+    /// is false (small work costs less than a thread) or the crew has no thread to give (one
+    /// core, or a limit on threads).
     void Start(std::function<void()> work, std::function<void()> done, bool worthAThread = true);
     /// Waits for every started job (doing here those no hand has taken yet), then runs their
     /// `done` parts in the order they were started. An exception thrown by a job's work comes
@@ -40,8 +40,6 @@ public:
     void Finish();
     /// Jobs started and not yet finished.
     bool Pending() const { return !jobs.empty(); }
-    /// Whether set-up threads can help on this machine (more than one core; asked once).
-    static bool ThreadsHelp();
 
 private:
     struct Job {

@@ -58,36 +58,32 @@ private:
         }
     }
 
+    /// Steps over `c` if it is next.
+    bool Take(char c) {
+        if (at == end || *at != c) return false;
+        ++at;
+        return true;
+    }
+
     bool Object(Json& out, int depth) {
         if (depth > kQuickJsonMaxDepth) return false;
         ++at;  // '{'
         out = Json::object();
         Json::object_t& object = *out.get_ptr<Json::object_t*>();
         SkipSpace();
-        if (at != end && *at == '}') {
-            ++at;
-            return true;
-        }
+        if (Take('}')) return true;
         std::string key;
-        for (;;) {
+        do {
+            SkipSpace();
             if (at == end || *at != '"' || !String(key)) return false;
             SkipSpace();
-            if (at == end || *at != ':') return false;
-            ++at;
+            if (!Take(':')) return false;
             SkipSpace();
             // A repeated key keeps its last value, as nlohmann does.
-            Json& slot = object[key];
-            if (!Value(slot, depth)) return false;
+            if (!Value(object[key], depth)) return false;
             SkipSpace();
-            if (at == end) return false;
-            if (*at == '}') {
-                ++at;
-                return true;
-            }
-            if (*at != ',') return false;
-            ++at;
-            SkipSpace();
-        }
+        } while (Take(','));
+        return Take('}');
     }
 
     bool Array(Json& out, int depth) {
@@ -96,22 +92,13 @@ private:
         out = Json::array();
         Json::array_t& array = *out.get_ptr<Json::array_t*>();
         SkipSpace();
-        if (at != end && *at == ']') {
-            ++at;
-            return true;
-        }
-        for (;;) {
+        if (Take(']')) return true;
+        do {
+            SkipSpace();
             if (!Value(array.emplace_back(), depth)) return false;
             SkipSpace();
-            if (at == end) return false;
-            if (*at == ']') {
-                ++at;
-                return true;
-            }
-            if (*at != ',') return false;
-            ++at;
-            SkipSpace();
-        }
+        } while (Take(','));
+        return Take(']');
     }
 
     /// At the opening quote. Printable ASCII and the simple escapes only.
