@@ -29,6 +29,7 @@
 #include "platform/core/DebugDraw.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/RayRibbon.h"
 #include "vehicles/PoseKeeper.h"
 
@@ -172,6 +173,7 @@ private:
     HitKind CastSensorRay(const Vec3& start, const Vec3& direction, float length, RayHint& where,
                           SensorHit& hit) const;
     RayHint sensorHints[2];  // right and left sensors: where on the circuit their rays were last step
+    RayTargets sensorTargets;  // what this step's fan of sensor rays could hit, gathered once
     void ObstacleSeen(const Vec3& start, const SensorHit& hit);
     void BrakingCheck(float hitDistance);
     void SetWheelSpin(float degreesPerStep);

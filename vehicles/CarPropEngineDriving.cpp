@@ -29,6 +29,7 @@ constexpr float kWideRayAngleFactor = 5.0f;
 constexpr float kWideRayLengthFactor = 0.25f;
 constexpr float kBrakeLightsDelay = 0.15f;  // s of step time
 constexpr float kBrakingSpeed = 2.0f;       // at or below it Braking only stops the wheel spin
+constexpr float kSensorBoundsMargin = 0.01f;  // m
 
 }  // namespace
 
@@ -52,7 +53,8 @@ CarPropEngine::HitKind CarPropEngine::CastSensorRay(const Vec3& start, const Vec
     SceneRaycastHit result;
     // The wide rays reach back past the nose and through the car's own body: its colliders are
     // looked through, so what lies beside the car is still seen.
-    if (!physics->Raycast(start, direction, length, layerMask, result, body, &where)) return HitKind::None;
+    if (!physics->Raycast(sensorTargets, start, direction, length, layerMask, result, body, &where))
+        return HitKind::None;
     // Any other part of the car itself (a collider not on its body) is never an obstacle either.
     for (const SceneObject* o = result.object; o; o = o->Parent())
         if (o == &Object()) return HitKind::None;
@@ -96,10 +98,34 @@ void CarPropEngine::Sensors() {
     float avoid = 0.0f;
     SensorHit hit;
 
-    // Right side: straight, then angled, then wide and short.
     const Vec3 rightStart = origin + right * frontSideSensorPosition;
+    const Vec3 leftStart = rightStart - right * (2.0f * frontSideSensorPosition);
+    const Vec3 angledR = rotation * angledRight, wideR = rotation * wideRight;
+    const Vec3 angledL = rotation * angledLeft, wideL = rotation * wideLeft;
+    const float wideLength = kWideRayLengthFactor * sensorLength;
+    {
+        // What the whole fan could hit, looked up once: most steps nothing (each ray then
+        // misses at once) or a car or two, instead of a walk through the world per ray. The
+        // bounds are grown by a centimetre, far more than rounding in the rays' own ends.
+        Vec3 low = glm::min(rightStart, leftStart), high = glm::max(rightStart, leftStart);
+        const auto reach = [&](const Vec3& start, const Vec3& direction, float length) {
+            const Vec3 end = start + direction * length;
+            low = glm::min(low, end);
+            high = glm::max(high, end);
+        };
+        reach(rightStart, forward, sensorLength);
+        reach(rightStart, angledR, sensorLength);
+        reach(rightStart, wideR, wideLength);
+        reach(leftStart, forward, sensorLength);
+        reach(leftStart, angledL, sensorLength);
+        reach(leftStart, wideL, wideLength);
+        const Vec3 margin(kSensorBoundsMargin);
+        physics->GatherRayTargets(low - margin, high + margin, layerMask, body, sensorTargets);
+    }
+
+    // Right side: straight, then angled, then wide and short.
     HitKind kind = CastSensor(rightStart, forward, sensorLength, sensorHints[0], hit);
-    if (kind == HitKind::None) kind = CastSensor(rightStart, rotation * angledRight, sensorLength, sensorHints[0], hit);
+    if (kind == HitKind::None) kind = CastSensor(rightStart, angledR, sensorLength, sensorHints[0], hit);
     if (kind != HitKind::None) {
         if (kind == HitKind::Terrain) {
             avoiding = false;
@@ -109,7 +135,7 @@ void CarPropEngine::Sensors() {
             BrakingCheck(hit.distance);
         }
     } else {
-        kind = CastSensor(rightStart, rotation * wideRight, kWideRayLengthFactor * sensorLength, sensorHints[0], hit);
+        kind = CastSensor(rightStart, wideR, wideLength, sensorHints[0], hit);
         if (kind == HitKind::Terrain) {
             avoiding = false;
         } else if (kind == HitKind::Obstacle) {
@@ -119,12 +145,11 @@ void CarPropEngine::Sensors() {
     }
 
     // Left side, mirrored; its effects add to the right side's.
-    const Vec3 leftStart = rightStart - right * (2.0f * frontSideSensorPosition);
     kind = CastSensor(leftStart, forward, sensorLength, sensorHints[1], hit);
     // The middle ray below is this very ray (same start, direction and length, same step).
     const HitKind aheadKind = kind;
     const SensorHit aheadHit = hit;
-    if (kind == HitKind::None) kind = CastSensor(leftStart, rotation * angledLeft, sensorLength, sensorHints[1], hit);
+    if (kind == HitKind::None) kind = CastSensor(leftStart, angledL, sensorLength, sensorHints[1], hit);
     if (kind != HitKind::None) {
         if (kind == HitKind::Terrain) {
             avoiding = false;
@@ -134,7 +159,7 @@ void CarPropEngine::Sensors() {
             BrakingCheck(hit.distance);
         }
     } else {
-        kind = CastSensor(leftStart, rotation * wideLeft, kWideRayLengthFactor * sensorLength, sensorHints[1], hit);
+        kind = CastSensor(leftStart, wideL, wideLength, sensorHints[1], hit);
         if (kind == HitKind::Terrain) {
             avoiding = false;
         } else if (kind == HitKind::Obstacle) {

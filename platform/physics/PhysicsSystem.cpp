@@ -292,6 +292,19 @@ bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float max
     RaycastHit hit;
     const WorldBody* through = passThrough ? passThrough->Body() : nullptr;
     if (!world.Raycast(origin, direction, maxDistance, layerMask, hit, through, hint)) return false;
+    return Report(hit, out);
+}
+
+bool PhysicsSystem::Raycast(const RayTargets& targets, const Vec3& origin, const Vec3& direction, float maxDistance,
+                            std::uint32_t layerMask, SceneRaycastHit& out, const RigidBody* passThrough,
+                            RayHint* hint) const {
+    RaycastHit hit;
+    const WorldBody* through = passThrough ? passThrough->Body() : nullptr;
+    if (!world.Raycast(targets, origin, direction, maxDistance, layerMask, hit, through, hint)) return false;
+    return Report(hit, out);
+}
+
+bool PhysicsSystem::Report(const RaycastHit& hit, SceneRaycastHit& out) {
     auto* c = static_cast<Collider*>(hit.user);
     if (!c) return false;
     out.collider = c;
@@ -300,6 +313,11 @@ bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float max
     out.normal = hit.normal;
     out.distance = hit.distance;
     return true;
+}
+
+void PhysicsSystem::GatherRayTargets(const Vec3& low, const Vec3& high, std::uint32_t layerMask,
+                                     const RigidBody* passThrough, RayTargets& out) const {
+    world.GatherRayTargets(low, high, layerMask, passThrough ? passThrough->Body() : nullptr, out);
 }
 
 }  // namespace racer

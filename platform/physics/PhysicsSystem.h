@@ -42,6 +42,15 @@ public:
     /// colliders on `passThrough`'s body are looked through. `hint`: see PhysicsWorld::Raycast.
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
                  SceneRaycastHit& out, const RigidBody* passThrough = nullptr, RayHint* hint = nullptr) const;
+    /// The colliders a ray with this mask and pass-through body, lying wholly inside the box
+    /// [low, high], might hit, for the Raycast below (PhysicsWorld::GatherRayTargets).
+    void GatherRayTargets(const Vec3& low, const Vec3& high, std::uint32_t layerMask, const RigidBody* passThrough,
+                          RayTargets& out) const;
+    /// Raycast for a ray lying inside the box `targets` were gathered for, with the same mask and
+    /// pass-through body: the same answer, found from the gathered colliders where it can be.
+    bool Raycast(const RayTargets& targets, const Vec3& origin, const Vec3& direction, float maxDistance,
+                 std::uint32_t layerMask, SceneRaycastHit& out, const RigidBody* passThrough = nullptr,
+                 RayHint* hint = nullptr) const;
 
     PhysicsWorld& World() { return world; }
 
@@ -57,6 +66,8 @@ public:
     void RemoveWheel(PhysicsWheel& w);
 
 private:
+    /// A world hit as the scene sees it; false for a collider with no component.
+    static bool Report(const RaycastHit& hit, SceneRaycastHit& out);
     RigidBody* FindBodyFor(const SceneObject& object) const;
     void Dispatch(const WorldContact& e);
 

@@ -39,4 +39,19 @@ struct RaycastHit {
     float distance = 0.0f;                ///< metres from the origin along the ray
 };
 
+/// The colliders that rays lying inside one box might hit, gathered once for several such rays
+/// (a car's fan of sensor rays): PhysicsWorld::GatherRayTargets fills it, and a ray cast with it
+/// tests these colliders instead of walking the world's trees. Fixed room: gathering allocates
+/// nothing.
+struct RayTargets {
+    static constexpr int kMost = 16;
+    WorldCollider* colliders[kMost];
+    glm::vec3 low[kMost], high[kMost];  ///< each collider's bounds as the world's trees hold them
+    int count = 0;
+    /// Whether rays may be answered from the list: every collider such a ray could hit is in
+    /// it, and none is a mesh (whose hit's last bits depend on the order in which a cast meets
+    /// colliders). When false, casts with it walk the trees as any other does.
+    bool usable = false;
+};
+
 }  // namespace racer

@@ -55,6 +55,7 @@ class btTransform;
 namespace racer {
 
 class Logger;
+struct ShapeRayResult;
 class ColliderTree;
 class DynamicsWorld;
 class SetupJobs;
@@ -66,6 +67,8 @@ class PhysicsWorld {
 public:
     static constexpr float kContactSlop = 0.01f;  ///< m: solid points this far apart still touch
     static constexpr float kMaxRayDistance = 1.0e5f;  ///< m: longer rays are cut to this
+    /// m: two hits of a ray cast with gathered targets this close leave the answer to the walk.
+    static constexpr float kTargetsTieDistance = 1.0e-3f;
     /// Contact manifolds and pair algorithms Bullet keeps in its pools; more come from the heap.
     static constexpr int kContactPoolSize = 512;
 
@@ -110,6 +113,17 @@ public:
     /// `hint`: kept by a caller that casts from about the same place step after step, so that
     /// ribbons (RayRibbon.h) can answer for their meshes; the hit is the same with or without.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                 std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough = nullptr,
+                 RayHint* hint = nullptr) const;
+    /// Gathers the colliders that a ray with this layer mask and pass-through body, lying wholly
+    /// inside the box [low, high], might hit: those whose bounds meet the box.
+    void GatherRayTargets(const glm::vec3& low, const glm::vec3& high, std::uint32_t layerMask,
+                          const WorldBody* passThrough, RayTargets& out) const;
+    /// Raycast for a ray lying inside the box `targets` were gathered for (with the same mask and
+    /// pass-through body), with the very same answer: from the gathered colliders when their list
+    /// is usable and no two of them are hit at the same distance (the walk's order would decide
+    /// which is reported), else by the usual cast.
+    bool Raycast(const RayTargets& targets, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                  std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough = nullptr,
                  RayHint* hint = nullptr) const;
     /// Whether ray casts report trigger colliders (default true).
@@ -175,6 +189,8 @@ private:
     WorldCollider* ResolveCollider(const btCollisionObject* object, int childIndex) const;
     struct RayState;
     void TestRay(RayState& q, WorldCollider* c) const;
+    /// Whether the ray, looking no further than `limit`, hits the collider, and where.
+    bool HitOf(RayState& q, WorldCollider& c, float limit, ShapeRayResult& r) const;
     /// Where the collider's shape is now: its own pose when static, else its body's pose times
     /// its pose on the body (kept from the last sync of its leaf). Rays and trigger tests use it.
     btTransform ShapeTransform(const WorldCollider& c) const;

@@ -28,13 +28,30 @@ struct PhysicsWorld::RayState {
     btScalar Reach() const { return best ? hit.distance : maxDistance; }
 };
 
+namespace {
+
+// What no ray of the mask, triggers setting and pass-through body can hit, whatever its path.
+[[gnu::always_inline]] inline bool OutOfReach(const WorldCollider& c, std::uint32_t mask, bool hitTriggers,
+                                              const WorldBody* passThrough) {
+    if (!c.IsEnabled() || !(mask & (1u << c.Layer()))) return true;
+    if (c.IsTrigger() && !hitTriggers) return true;
+    return passThrough && c.Body() == passThrough;
+}
+
+}  // namespace
+
 void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
-    if (!c->enabled || !c->usable || !(q.mask & (1u << c->layer))) return;
-    if (c->trigger && !q.hitTriggers) return;
-    if (q.passThrough && c->body == q.passThrough) return;
-    const btScalar limit = q.Reach();
-    const btTransform t = ShapeTransform(*c);
     ShapeRayResult r;
+    if (HitOf(q, *c, q.Reach(), r) && (!q.best || r.distance < q.hit.distance)) {
+        q.best = c;
+        q.hit = r;
+    }
+}
+
+bool PhysicsWorld::HitOf(RayState& q, WorldCollider& collider, btScalar limit, ShapeRayResult& r) const {
+    WorldCollider* c = &collider;
+    if (!c->usable || OutOfReach(*c, q.mask, q.hitTriggers, q.passThrough)) return false;
+    const btTransform t = ShapeTransform(*c);
     bool ok = false;
     switch (c->shape) {
         case ColliderShape::Box: ok = RayBox(t, ToBt(c->halfExtents), q.origin, q.dir, limit, r); break;
@@ -53,10 +70,7 @@ void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
             break;
         }
     }
-    if (ok && (!q.best || r.distance < q.hit.distance)) {
-        q.best = c;
-        q.hit = r;
-    }
+    return ok;
 }
 
 namespace {
@@ -100,6 +114,67 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     for (const ColliderTree* tree : {moving.get(), staticSolids.get(), staticMeshes.get()})
         if (tree->MayHold(layerMask)) tree->Walk(ray, visit);
     if (q.hitTriggers && staticTriggers->MayHold(layerMask)) staticTriggers->Walk(ray, visit);
+    if (!q.best) return false;
+    Fill(q.best, q.hit, q.origin, q.dir, out);
+    return true;
+}
+
+void PhysicsWorld::GatherRayTargets(const glm::vec3& low, const glm::vec3& high, std::uint32_t layerMask,
+                                    const WorldBody* passThrough, RayTargets& out) const {
+    // A ray's walk visits only leaves whose boxes meet the ray's own bounds, which lie inside
+    // this box: a collider left out here is one no such ray visits, or one TestRay passes over.
+    const btVector3 lo = ToBt(low), hi = ToBt(high);
+    out.count = 0;
+    out.usable = true;
+    auto gather = [&](WorldCollider* c) {
+        if (!c->usable || OutOfReach(*c, layerMask, queriesHitTriggers, passThrough)) return;
+        if (c->shape == ColliderShape::Mesh || out.count == RayTargets::kMost || !c->leaf) {
+            out.usable = false;
+            return;
+        }
+        out.colliders[out.count] = c;
+        out.low[out.count] = ToGlm(c->leaf->volume.Mins());
+        out.high[out.count] = ToGlm(c->leaf->volume.Maxs());
+        ++out.count;
+    };
+    for (const ColliderTree* tree : {moving.get(), staticSolids.get(), staticMeshes.get()})
+        if (out.usable && tree->MayHold(layerMask)) tree->ForEachOverlapping(lo, hi, gather);
+    if (out.usable && queriesHitTriggers && staticTriggers->MayHold(layerMask))
+        staticTriggers->ForEachOverlapping(lo, hi, gather);
+}
+
+bool PhysicsWorld::Raycast(const RayTargets& targets, const glm::vec3& origin, const glm::vec3& direction,
+                           float maxDistance, std::uint32_t layerMask, RaycastHit& out,
+                           const WorldBody* passThrough, RayHint* hint) const {
+    if (!targets.usable) return Raycast(origin, direction, maxDistance, layerMask, out, passThrough, hint);
+    if (targets.count == 0) return false;  // nothing it could hit
+    RayState q;
+    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
+    q.mask = layerMask;
+    q.hitTriggers = queriesHitTriggers;
+    q.passThrough = passThrough;
+    q.hint = hint;
+    // No meshes: a box's, sphere's or capsule's hit distance does not depend on how far the ray
+    // still looks, so the walk's nearest hit is the nearest of all, tested with the whole
+    // reach, whatever the order. Only where two hits come so close that rounding in the walk's
+    // shortened reach could tell them apart (or they tie, and the walk's order picks one) does
+    // the walk answer. As in the walks, only colliders whose bounds meet the ray's are tested.
+    const RaySegment ray(q.origin, q.dir, q.maxDistance);
+    btScalar second = BT_LARGE_FLOAT;  // the next nearest hit's distance
+    for (int i = 0; i < targets.count; ++i) {
+        if (BoxesApart(ToBt(targets.low[i]), ToBt(targets.high[i]), ray.low, ray.high)) continue;
+        ShapeRayResult r;
+        if (!HitOf(q, *targets.colliders[i], q.maxDistance, r)) continue;
+        if (!q.best || r.distance < q.hit.distance) {
+            if (q.best) second = q.hit.distance;
+            q.best = targets.colliders[i];
+            q.hit = r;
+        } else {
+            second = std::min(second, r.distance);
+        }
+    }
+    if (q.best && second - q.hit.distance <= kTargetsTieDistance)
+        return Raycast(origin, direction, maxDistance, layerMask, out, passThrough, hint);
     if (!q.best) return false;
     Fill(q.best, q.hit, q.origin, q.dir, out);
     return true;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <vector>
@@ -410,6 +411,78 @@ TEST_F(RaycastReference, ShortAndLongMeshRaysAgree) {
         EXPECT_GT(glm::dot(shortHit.normal, longHit.normal), 0.9999f) << "ray " << r;
     }
     EXPECT_GT(hits, 1000);  // from above and from below
+}
+
+// A fan of rays cast with the colliders gathered for its bounds (a car's sensors) must give
+// the very answers of casting each on its own: the same collider, distance, point and normal to
+// the bit, whether the list was used, a mesh in reach sent the rays the usual way, or two boxes
+// hit at one distance left the choice to the walk's order.
+TEST_F(RaycastReference, RaysFromGatheredTargetsAreTheCastsOwnAnswers) {
+    BuildScene(60);
+    // Twins: two boxes in the very same place, whose hits always tie.
+    for (int i = 0; i < 2; ++i) {
+        ColliderSettings s;
+        s.size = {1.0f, 1.0f, 1.0f};
+        s.position = {4.0f, 1.0f, -4.0f};
+        world.CreateCollider(s);
+    }
+    auto same = [](const RaycastHit& a, const RaycastHit& b) {
+        return a.collider == b.collider && a.user == b.user &&
+               std::memcmp(&a.distance, &b.distance, sizeof a.distance) == 0 &&
+               std::memcmp(&a.point, &b.point, sizeof a.point) == 0 &&
+               std::memcmp(&a.normal, &b.normal, sizeof a.normal) == 0;
+    };
+    int fans = 0, listed = 0, empty = 0, hits = 0, ties = 0;
+    for (int batch = 0; batch < 12; ++batch) {
+        for (int i = 0; i < 3; ++i) world.Step(kStep);
+        world.queriesHitTriggers = batch % 3 != 2;
+        for (int f = 0; f < 200; ++f, ++fans) {
+            // Every fourth fan starts at the twins, so that its rays meet them.
+            const glm::vec3 start = f % 4 == 0 ? glm::vec3(4.0f + Uniform(-3, 3), 1.0f + Uniform(-0.4f, 0.4f), -4.0f)
+                                               : glm::vec3(Uniform(-14, 14), Uniform(-1, 4), Uniform(-14, 14));
+            const glm::vec3 aim = f % 4 == 0 ? glm::normalize(glm::vec3(4.0f, 1.0f, -4.0f) - start + glm::vec3(0.0f, 0.0f, 1e-3f))
+                                             : glm::normalize(glm::vec3(Uniform(-1, 1), Uniform(-0.3f, 0.3f), Uniform(-1, 1)));
+            const float length = Uniform(1.0f, 6.0f);
+            const std::uint32_t mask = f % 3 == 0 ? ~0u : std::uniform_int_distribution<std::uint32_t>()(rng);
+            const WorldBody* through = f % 2 ? bodies[f % bodies.size()] : nullptr;
+            std::vector<std::pair<glm::vec3, glm::vec3>> rays;  // start, direction
+            glm::vec3 low = start, high = start;
+            for (int k = 0; k < 6; ++k) {
+                const glm::vec3 from = start + glm::vec3(Uniform(-1, 1), Uniform(-0.2f, 0.2f), Uniform(-1, 1));
+                const glm::vec3 d = glm::normalize(aim + glm::vec3(Uniform(-0.4f, 0.4f), 0.0f, Uniform(-0.4f, 0.4f)));
+                rays.emplace_back(from, d);
+                low = glm::min(low, glm::min(from, from + d * length));
+                high = glm::max(high, glm::max(from, from + d * length));
+            }
+            RayTargets targets;
+            world.GatherRayTargets(low - 0.01f, high + 0.01f, mask, through, targets);
+            listed += targets.usable;
+            empty += targets.usable && targets.count == 0;
+            // Whatever order the list is in: the same list backwards.
+            RayTargets backwards = targets;
+            std::reverse(backwards.colliders, backwards.colliders + backwards.count);
+            std::reverse(backwards.low, backwards.low + backwards.count);
+            std::reverse(backwards.high, backwards.high + backwards.count);
+            for (const auto& [from, d] : rays) {
+                RaycastHit a, b, c;
+                const bool byList = world.Raycast(targets, from, d, length, mask, a, through);
+                const bool byWalk = world.Raycast(from, d, length, mask, b, through);
+                ASSERT_EQ(byList, byWalk) << "batch " << batch << " fan " << f;
+                ASSERT_EQ(world.Raycast(backwards, from, d, length, mask, c, through), byWalk);
+                if (!byWalk) continue;
+                ++hits;
+                ASSERT_TRUE(same(a, b)) << "batch " << batch << " fan " << f;
+                ASSERT_TRUE(same(c, b)) << "batch " << batch << " fan " << f << ", the list backwards";
+                ties += b.collider->Shape() == ColliderShape::Box && b.collider->LocalPosition() == glm::vec3(4, 1, -4);
+            }
+        }
+    }
+    // Every way through was taken many times.
+    EXPECT_GT(listed, fans / 4);
+    EXPECT_LT(listed, fans);  // the mesh and crowded fans
+    EXPECT_GT(empty, fans / 10);
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(ties, 50);
 }
 
 // Trees skip rays whose mask none of their leaves' layers is in: a collider moved to another
