@@ -245,6 +245,16 @@ void ColliderTree::BuildGrid() const {
         for (int j = r[2]; j <= r[3]; ++j)
             for (int i = r[0]; i <= r[1]; ++i) placed[fill[static_cast<std::size_t>(j) * gridCount[0] + i]++] = e;
     }
+    // Clear cells: none listed, and none under a wide leaf's cells (a query box that meets a
+    // leaf's box has cells that meet the leaf's cells: GridCell never decreases).
+    gridClear.resize(cells);
+    for (std::size_t c = 0; c < cells; ++c) gridClear[c] = gridStart[c + 1] == gridStart[c];
+    for (int e = gridWide; e < nextWide; ++e) {
+        int r[4];
+        cellsOf(placed[e], r);
+        for (int j = r[2]; j <= r[3]; ++j)
+            for (int i = r[0]; i <= r[1]; ++i) gridClear[static_cast<std::size_t>(j) * gridCount[0] + i] = 0;
+    }
     gridEntries.swap(placed);  // the old list's room is kept for the next build
     leafStamp.assign(static_cast<std::size_t>(leaves), 0);
     stamp = 0;

@@ -203,6 +203,9 @@ private:
     mutable btScalar gridInverseCell = 1;
     mutable int gridCount[2] = {0, 0};
     mutable std::vector<int> gridStart;           // per cell (row-major, i along gridAxis[0]); one more at the end
+    // Per cell: no leaf is listed there and no wide leaf's box reaches over it, so a query
+    // whose cells are all clear meets nothing (most of a circuit's ground, away from barriers).
+    mutable std::vector<unsigned char> gridClear;
     mutable std::vector<GridEntry> gridEntries;   // cell after cell, then the wide leaves
     mutable int gridWide = 0;                     // index of the first wide leaf in gridEntries
     mutable std::vector<unsigned> leafStamp;      // per leaf: the query that last met it
@@ -280,6 +283,10 @@ void ColliderTree::ForEachGridLeaf(const int (&range)[4], const btVector3& low, 
                                    OnLeaf&& onLeaf) const {
     // Each leaf once per query (a leaf is listed in every cell it overlaps). `low` and `high`
     // are read at each entry, so a caller may shrink them from inside onLeaf.
+    bool clear = true;
+    for (int j = range[2]; j <= range[3] && clear; ++j)
+        for (int i = range[0]; i <= range[1]; ++i) clear &= gridClear[j * gridCount[0] + i] != 0;
+    if (clear) return;
     const unsigned query = NextStamp();
     auto meet = [&](const GridEntry& e) {
         if (BoxesApart(e.low, e.high, low, high)) return;
