@@ -108,17 +108,14 @@ bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, in
         high.setMax(local.end1);
         high += extent;
     }
-    // For a triangle whose bounds meet the shape's.
-    auto overlapsMeeting = [&](const TriangleGrid::Triangle& t) {
+    auto overlaps = [&](const TriangleGrid::Triangle& t) {
+        // The cell lists triangles by their footprint only: their bounds first (a sheet above
+        // or below the shape is common), then the exact test.
+        if (BoxesApart(t.low, t.high, low, high)) return false;
         if (local.kind == OverlapShape::Kind::Box)
             return BoxTriangleOverlap(local.pose, local.halfExtents, t.v0, t.v1, t.v2, slop);
         const btScalar reach = local.radius + slop;
         return SegmentTriangleDistance2(local.end0, local.end1, t.v0, t.v1, t.v2) <= reach * reach;
-    };
-    // The cell lists triangles by their footprint only: their bounds first (a sheet above or
-    // below the shape is common), then the exact test.
-    auto overlaps = [&](const TriangleGrid::Triangle& t) {
-        return !BoxesApart(t.low, t.high, low, high) && overlapsMeeting(t);
     };
     const TriangleGrid& grid = *m.mesh;
     auto inBounds = [&](const TriangleGrid::Triangle& t) {
@@ -141,8 +138,8 @@ bool MeshOverlap(const OverlapShape& s, const OverlapShape& m, btScalar slop, in
         if (overlaps(grid.At(*witness))) return true;
     }
     const TriangleGrid::Triangle* found = nullptr;
-    grid.ForEachMeeting(low, high, [&](const TriangleGrid::Triangle& t) {
-        if (!overlapsMeeting(t)) return false;
+    grid.ForEachInBox(low, high, [&](const TriangleGrid::Triangle& t) {
+        if (!overlaps(t)) return false;
         found = &t;
         return true;
     });

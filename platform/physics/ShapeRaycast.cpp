@@ -151,10 +151,6 @@ struct NearestTriangle {
         // One branch for the six compares, made two at a time (whether a triangle of the cell
         // passes is hard to predict).
         if (BoxesApart(t.low, t.high, low, high)) return;
-        TestMeeting(t);
-    }
-    /// Test for a triangle whose bounds are known to meet the segment's.
-    void TestMeeting(const TriangleGrid::Triangle& t) {
         btVector3 n = t.normal;
         const btScalar distA = n.dot(from) - t.planeOffset;
         const btScalar distB = n.dot(to) - t.planeOffset;
@@ -205,11 +201,10 @@ bool RayMesh(const btTransform& shape, const TriangleGrid& mesh, const btVector3
     btVector3 o = origin, d = dir;
     if (!world) ToLocal(shape, origin, dir, o, d);
     NearestTriangle<false> nearest(o, o + d * maxDistance);
-    mesh.ForEachAlongSegment(nearest.from, nearest.to, nearest.low, nearest.high,
-                             [&nearest](const TriangleGrid::Triangle& t) {
-                                 nearest.TestMeeting(t);
-                                 return nearest.fraction;
-                             });
+    mesh.ForEachAlongSegment(nearest.from, nearest.to, [&nearest](const TriangleGrid::Triangle& t) {
+        nearest.Test(t);
+        return nearest.fraction;
+    });
     if (!nearest.hit) return false;
     out.distance = nearest.fraction * maxDistance;
     out.normal = world ? nearest.normal.normalized() : (shape.getBasis() * nearest.normal).normalized();

@@ -139,24 +139,6 @@ TriangleGrid::TriangleGrid(const float* vertices, int vertexCount, const int* in
     entries.resize(listed.size());
     std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
     for (const auto& [c, t] : listed) entries[fill[c]++] = t;
-
-    // The packs: each cell's entries four at a time, the last pack of a cell filled with lanes
-    // that hold nothing.
-    packStart.assign(cells + 1, 0);
-    for (std::size_t c = 0; c < cells; ++c) packStart[c + 1] = packStart[c] + (cellStart[c + 1] - cellStart[c] + 3) / 4;
-    packs.assign(static_cast<std::size_t>(packStart[cells]), Pack{});
-    for (std::size_t c = 0; c < cells; ++c)
-        for (int e = cellStart[c]; e < cellStart[c + 1]; ++e) {
-            const int k = (e - cellStart[c]) % 4;
-            Pack& pack = packs[static_cast<std::size_t>(packStart[c] + (e - cellStart[c]) / 4)];
-            const Triangle& tri = triangles[entries[e]];
-            for (int a = 0; a < 3; ++a) {
-                pack.lo[a][k] = tri.low[a];
-                pack.hi[a][k] = tri.high[a];
-            }
-            pack.triangle[k] = entries[e];
-            pack.used |= 1u << k;
-        }
 }
 
 }  // namespace racer

@@ -16,11 +16,9 @@
 // their corners, normal and padded bounds, in the mesh's frame. Made once (allocates); queries
 // allocate nothing.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <vector>
 
-#include "platform/physics/BoxLanes.h"
 #include "platform/physics/BulletMath.h"
 
 namespace racer {
@@ -60,41 +58,23 @@ public:
     /// frame) overlaps on the grid's two axes, until visit returns true; returns whether it did.
     template <typename Visit>
     bool ForEachInBox(const btVector3& boxLow, const btVector3& boxHigh, Visit&& visit) const;
-    /// ForEachInBox for only those triangles whose stored bounds meet [boxLow, boxHigh] on all
-    /// three axes (what !BoxesApart tells), in the same order.
-    template <typename Visit>
-    bool ForEachMeeting(const btVector3& boxLow, const btVector3& boxHigh, Visit&& visit) const;
     /// Walks the cells that the segment from `from` to `to` (mesh frame) crosses, from `from`
-    /// on, and calls visit(const Triangle&) for those of their triangles whose stored bounds
-    /// meet the segment's, [low, high] (as in ForEachMeeting). `visit` returns the fraction
+    /// on, and calls visit(const Triangle&) for their triangles. `visit` returns the fraction
     /// (0..1) of the segment within which a hit would still matter (1 while none is known); the
     /// walk stops at the first cell that the segment leaves beyond it. A short segment's cells
     /// (up to two by two) are all visited, in no particular order.
     template <typename Visit>
-    void ForEachAlongSegment(const btVector3& from, const btVector3& to, const btVector3& low, const btVector3& high,
-                             Visit&& visit) const;
+    void ForEachAlongSegment(const btVector3& from, const btVector3& to, Visit&& visit) const;
 
 private:
     /// Cell coordinate (may lie outside 0..count-1) of a mesh-frame position along grid axis k.
     int CellOf(btScalar value, int k) const;
-    // A cell's triangles four at a time, in the cell's order: their bounds side by side, so that
-    // a query's bounds meet four of them in six vector compares before any triangle is read
-    // (a cell lists some seven triangles of a road, of which a wheel's ray meets two).
-    struct alignas(64) Pack {
-        Lanes lo[3], hi[3];  // per axis, per lane: the triangle's stored bounds
-        int triangle[4];
-        unsigned used;       // bit k: lane k holds a triangle
-    };
-    /// Bit k set: the triangle in lane k of the pack has bounds that meet [low, high].
-    static unsigned Meeting(const Pack& pack, const btVector3& low, const btVector3& high);
     template <typename Visit>
-    void VisitCell(int c, const btVector3& low, const btVector3& high, Visit& visit, btScalar& reach) const;
+    void VisitCell(int i, int j, Visit& visit, btScalar& reach) const;
 
     std::vector<Triangle> triangles;
     std::vector<int> cellStart;  // per cell (row-major, i along axis[0]): first entry; one more at the end
     std::vector<int> entries;    // triangle indices, cell after cell
-    std::vector<int> packStart;  // per cell: its first pack; one more at the end
-    std::vector<Pack> packs;     // cell after cell
     btVector3 low{0, 0, 0}, high{0, 0, 0};
     int axis[2] = {0, 2};        // the mesh axes the grid spans
     btScalar origin[2] = {0, 0};  // mesh-frame position of cell (0, 0)'s corner
@@ -124,41 +104,14 @@ bool TriangleGrid::ForEachInBox(const btVector3& boxLow, const btVector3& boxHig
     return false;
 }
 
-inline unsigned TriangleGrid::Meeting(const Pack& pack, const btVector3& low, const btVector3& high) {
-    // The very compares of BoxesApart, lane by lane.
-    const LaneMask apart = (pack.lo[0] > high.x()) | (pack.hi[0] < low.x()) | (pack.lo[1] > high.y()) |
-                           (pack.hi[1] < low.y()) | (pack.lo[2] > high.z()) | (pack.hi[2] < low.z());
-    return ~LaneBits(apart) & pack.used;
+template <typename Visit>
+void TriangleGrid::VisitCell(int i, int j, Visit& visit, btScalar& reach) const {
+    const int c = j * count[0] + i;
+    for (int e = cellStart[c]; e < cellStart[c + 1]; ++e) reach = std::min(reach, visit(triangles[entries[e]]));
 }
 
 template <typename Visit>
-bool TriangleGrid::ForEachMeeting(const btVector3& boxLow, const btVector3& boxHigh, Visit&& visit) const {
-    const int i0 = std::max(CellOf(boxLow[axis[0]], 0), 0), i1 = std::min(CellOf(boxHigh[axis[0]], 0), count[0] - 1);
-    const int j0 = std::max(CellOf(boxLow[axis[1]], 1), 0), j1 = std::min(CellOf(boxHigh[axis[1]], 1), count[1] - 1);
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            const int c = j * count[0] + i;
-            for (int p = packStart[c]; p < packStart[c + 1]; ++p) {
-                const Pack& pack = packs[p];
-                for (unsigned m = Meeting(pack, boxLow, boxHigh); m; m &= m - 1)
-                    if (visit(triangles[pack.triangle[std::countr_zero(m)]])) return true;
-            }
-        }
-    return false;
-}
-
-template <typename Visit>
-void TriangleGrid::VisitCell(int c, const btVector3& low, const btVector3& high, Visit& visit, btScalar& reach) const {
-    for (int p = packStart[c]; p < packStart[c + 1]; ++p) {
-        const Pack& pack = packs[p];
-        for (unsigned m = Meeting(pack, low, high); m; m &= m - 1)
-            reach = std::min(reach, visit(triangles[pack.triangle[std::countr_zero(m)]]));
-    }
-}
-
-template <typename Visit>
-void TriangleGrid::ForEachAlongSegment(const btVector3& from, const btVector3& to, const btVector3& low,
-                                       const btVector3& high, Visit&& visit) const {
+void TriangleGrid::ForEachAlongSegment(const btVector3& from, const btVector3& to, Visit&& visit) const {
     // A segment within two cells' width each way (a suspension ray, a sensor ray) takes the
     // cells of its bounds, in any order: the visitor keeps the nearest hit of all anyway.
     {
@@ -167,8 +120,7 @@ void TriangleGrid::ForEachAlongSegment(const btVector3& from, const btVector3& t
         if (i1 - i0 <= 1 && j1 - j0 <= 1) {
             btScalar reach = 1;
             for (int j = std::max(j0, 0); j <= std::min(j1, count[1] - 1); ++j)
-                for (int i = std::max(i0, 0); i <= std::min(i1, count[0] - 1); ++i)
-                    VisitCell(j * count[0] + i, low, high, visit, reach);
+                for (int i = std::max(i0, 0); i <= std::min(i1, count[0] - 1); ++i) VisitCell(i, j, visit, reach);
             return;
         }
     }
@@ -209,7 +161,7 @@ void TriangleGrid::ForEachAlongSegment(const btVector3& from, const btVector3& t
     }
     btScalar reach = 1;
     for (;;) {
-        VisitCell(cellIndex[1] * count[0] + cellIndex[0], low, high, visit, reach);
+        VisitCell(cellIndex[0], cellIndex[1], visit, reach);
         const int k = next[0] < next[1] ? 0 : 1;
         const btScalar exit = next[k];
         // A hit within this cell's stretch of the segment beats anything in later cells.
