@@ -40,15 +40,9 @@ namespace {
 
 }  // namespace
 
-void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
-    ShapeRayResult r;
-    if (HitOf(q, *c, q.Reach(), r) && (!q.best || r.distance < q.hit.distance)) {
-        q.best = c;
-        q.hit = r;
-    }
-}
-
-bool PhysicsWorld::HitOf(RayState& q, WorldCollider& collider, btScalar limit, ShapeRayResult& r) const {
+// Inline: the walks' TestRay and the gathered targets' casts both test every collider they meet.
+[[gnu::always_inline]] inline bool PhysicsWorld::HitOf(RayState& q, WorldCollider& collider, btScalar limit,
+                                                       ShapeRayResult& r) const {
     WorldCollider* c = &collider;
     if (!c->usable || OutOfReach(*c, q.mask, q.hitTriggers, q.passThrough)) return false;
     const btTransform t = ShapeTransform(*c);
@@ -71,6 +65,14 @@ bool PhysicsWorld::HitOf(RayState& q, WorldCollider& collider, btScalar limit, S
         }
     }
     return ok;
+}
+
+void PhysicsWorld::TestRay(RayState& q, WorldCollider* c) const {
+    ShapeRayResult r;
+    if (HitOf(q, *c, q.Reach(), r) && (!q.best || r.distance < q.hit.distance)) {
+        q.best = c;
+        q.hit = r;
+    }
 }
 
 namespace {
