@@ -41,7 +41,9 @@ struct CarPropEngine::SensorHit {
 
 CarPropEngine::HitKind CarPropEngine::CastSensor(const Vec3& start, const Vec3& direction, float length,
                                                  RayHint& where, SensorHit& hit) {
-    const HitKind kind = CastSensorRay(start, direction, length, where, hit);
+    // Nothing within the fan's reach: a miss without the cast (half the steps of a crowded race).
+    const HitKind kind =
+        sensorTargets.NothingInReach() ? HitKind::None : CastSensorRay(start, direction, length, where, hit);
     if (drawingRays && drawnRayCount < static_cast<int>(drawnRays.size()))
         drawnRays[drawnRayCount++] = DrawnRay{start, kind == HitKind::None ? start + direction * length : hit.point,
                                               kind != HitKind::None};

@@ -52,6 +52,8 @@ struct RayTargets {
     /// it, and none is a mesh (whose hit's last bits depend on the order in which a cast meets
     /// colliders). When false, casts with it walk the trees as any other does.
     bool usable = false;
+    /// Whether every ray inside the box misses: nothing gathered.
+    bool NothingInReach() const { return usable && count == 0; }
 };
 
 }  // namespace racer

@@ -149,7 +149,7 @@ bool PhysicsWorld::Raycast(const RayTargets& targets, const glm::vec3& origin, c
                            float maxDistance, std::uint32_t layerMask, RaycastHit& out,
                            const WorldBody* passThrough, RayHint* hint) const {
     if (!targets.usable) return Raycast(origin, direction, maxDistance, layerMask, out, passThrough, hint);
-    if (targets.count == 0) return false;  // nothing it could hit
+    if (targets.NothingInReach()) return false;
     RayState q;
     if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
     q.mask = layerMask;
