@@ -20,8 +20,17 @@ dpkg-deb --field "$deb" Package Version Architecture Section Maintainer Depends 
 grep -q '^Package: racer$' "$work/fields" || fail "package name"
 grep -q '^Section: games$' "$work/fields" || fail "section"
 depends="$(sed -n 's/^Depends: //p' "$work/fields")"
-for needed in fonts-dejavu-core libsdl2 libsqlite3 libepoxy libbullet libcurl libc6; do
-    [[ "$depends" == *"$needed"* ]] || { cat "$work/fields"; fail "Depends lacks $needed"; }
+needed=(fonts-dejavu-core libsdl2 libsqlite3 libepoxy libcurl libc6)
+# Bullet is linked in when its archives could be built (scripts/build-bullet.sh), else its
+# shared libraries are the package's dependency.
+if readelf -d "$build/racer" | grep -q 'NEEDED.*libBullet'; then
+    needed+=(libbullet)
+elif [[ "$depends" == *libbullet* ]]; then
+    cat "$work/fields"
+    fail "Depends names libbullet, which the program does not load"
+fi
+for n in "${needed[@]}"; do
+    [[ "$depends" == *"$n"* ]] || { cat "$work/fields"; fail "Depends lacks $n"; }
 done
 dpkg-deb --contents "$deb" >"$work/contents"
 for f in ./usr/bin/racer ./usr/share/racer/data/build.json ./usr/share/applications/racer.desktop \
