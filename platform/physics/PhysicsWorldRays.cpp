@@ -26,6 +26,10 @@ struct PhysicsWorld::RayState {
     ShapeRayResult hit;
     /// How far the ray still needs to look (m): the nearest hit so far, else its length.
     btScalar Reach() const { return best ? hit.distance : maxDistance; }
+    /// Sets the ray up as every cast does; false for a ray that cannot be cast (a direction of
+    /// no length, a reach of none, anything not finite).
+    bool Begin(const glm::vec3& from, const glm::vec3& direction, float length, std::uint32_t layerMask,
+               bool triggers, const WorldBody* through, RayHint* rayHint);
 };
 
 namespace {
@@ -98,15 +102,22 @@ void Fill(const WorldCollider* c, const ShapeRayResult& r, const btVector3& o, c
 
 }  // namespace
 
+bool PhysicsWorld::RayState::Begin(const glm::vec3& from, const glm::vec3& direction, float length,
+                                   std::uint32_t layerMask, bool triggers, const WorldBody* through,
+                                   RayHint* rayHint) {
+    if (!MakeRay(from, direction, length, origin, dir, maxDistance)) return false;
+    mask = layerMask;
+    hitTriggers = triggers;
+    passThrough = through;
+    hint = rayHint;
+    return true;
+}
+
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                            std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough,
                            RayHint* hint) const {
     RayState q;
-    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
-    q.mask = layerMask;
-    q.hitTriggers = queriesHitTriggers;
-    q.passThrough = passThrough;
-    q.hint = hint;
+    if (!q.Begin(origin, direction, maxDistance, layerMask, queriesHitTriggers, passThrough, hint)) return false;
     RaySegment ray(q.origin, q.dir, q.maxDistance);
     auto visit = [this, &q](WorldCollider* c) {
         TestRay(q, c);
@@ -151,11 +162,7 @@ bool PhysicsWorld::Raycast(const RayTargets& targets, const glm::vec3& origin, c
     if (!targets.usable) return Raycast(origin, direction, maxDistance, layerMask, out, passThrough, hint);
     if (targets.NothingInReach()) return false;
     RayState q;
-    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
-    q.mask = layerMask;
-    q.hitTriggers = queriesHitTriggers;
-    q.passThrough = passThrough;
-    q.hint = hint;
+    if (!q.Begin(origin, direction, maxDistance, layerMask, queriesHitTriggers, passThrough, hint)) return false;
     // No meshes: a box's, sphere's or capsule's hit distance does not depend on how far the ray
     // still looks, so the walk's nearest hit is the nearest of all, tested with the whole
     // reach, whatever the order. Only where two hits come so close that rounding in the walk's
@@ -185,10 +192,7 @@ bool PhysicsWorld::Raycast(const RayTargets& targets, const glm::vec3& origin, c
 bool PhysicsWorld::RaycastGround(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                  RaycastHit& out, RayHint* hint) const {
     RayState q;
-    if (!MakeRay(origin, direction, maxDistance, q.origin, q.dir, q.maxDistance)) return false;
-    q.mask = ~0u;
-    q.hitTriggers = false;
-    q.hint = hint;
+    if (!q.Begin(origin, direction, maxDistance, ~0u, false, nullptr, hint)) return false;
     RaySegment ray(q.origin, q.dir, q.maxDistance);
     auto visit = [this, &q](WorldCollider* c) {
         TestRay(q, c);
