@@ -121,8 +121,8 @@ public:
                           const WorldBody* passThrough, RayTargets& out) const;
     /// Raycast for a ray lying inside the box `targets` were gathered for (with the same mask and
     /// pass-through body), with the very same answer: from the gathered colliders when their list
-    /// is usable and no two of them are hit at the same distance (the walk's order would decide
-    /// which is reported), else by the usual cast.
+    /// is usable and no two of them are hit within kTargetsTieDistance of each other (the walk's
+    /// order, or rounding in its reach, would decide which is reported), else by the usual cast.
     bool Raycast(const RayTargets& targets, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                  std::uint32_t layerMask, RaycastHit& out, const WorldBody* passThrough = nullptr,
                  RayHint* hint = nullptr) const;
