@@ -14,7 +14,9 @@ if [ -z "$version" ]; then
     echo "build-bullet: libbullet-dev is not installed" >&2
     exit 1
 fi
-out="$PWD/build-deps/bullet-$version"
+# The folder names the recipe below too: a changed recipe builds anew.
+recipe=3
+out="$PWD/build-deps/bullet-$version-$recipe"
 archives=(libLinearMath.a libBulletCollision.a libBulletDynamics.a)
 have() { for a in "${archives[@]}"; do [ -f "$out/$a" ] || return 1; done; }
 if have; then
@@ -56,8 +58,11 @@ src="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'bullet*' | head -1)"
 
 # Debian's own build of these libraries: RelWithDebInfo (-O2 -g), single precision. The
 # arithmetic is the same as in the packaged libraries (no fast-math anywhere), and position
-# independent, as the game's program is.
+# independent, as the game's program is. The debug information names the sources by the
+# package's name, not by this temporary folder.
+prefix="-ffile-prefix-map=$src=bullet-$version -ffile-prefix-map=$work/build=bullet-$version/build"
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF \
+    "-DCMAKE_C_FLAGS=$prefix" "-DCMAKE_CXX_FLAGS=$prefix" \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DUSE_DOUBLE_PRECISION=OFF -DBUILD_EXTRAS=OFF \
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF \
     -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF -Wno-dev >>"$log" 2>&1 || fail "Bullet's build did not configure"
